@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+/// The compilers' portable 128-bit vector types, which serve NEON and SSE2 from one source. They are for the loops that
+/// the compiler will not vectorise unaided.
+namespace kelm::simd {
+
+using U8x16 = uint8_t __attribute__((vector_size(16)));
+using I8x16 = int8_t __attribute__((vector_size(16)));
+using U16x8 = uint16_t __attribute__((vector_size(16)));
+using I16x8 = int16_t __attribute__((vector_size(16)));
+using U64x2 = uint64_t __attribute__((vector_size(16)));
+
+/// Loads a vector from memory that need not be aligned.
+template <typename V>
+[[nodiscard]] inline V load(const void* source) {
+    V vector;
+    std::memcpy(&vector, source, sizeof vector);
+    return vector;
+}
+
+/// Stores a vector to memory that need not be aligned.
+template <typename V>
+inline void store(void* destination, V vector) {
+    std::memcpy(destination, &vector, sizeof vector);
+}
+
+}  // namespace kelm::simd
