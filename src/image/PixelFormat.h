@@ -82,6 +82,17 @@ inline constexpr std::array kLuminanceViewFormats{PIXEL_GRAY8, PIXEL_YUV_SUB4, P
     }
 }
 
+/// 0 for a format that is not a list of faces.
+[[nodiscard]] constexpr int indicesPerCorner(PixelFormat format) {
+    switch (format) {
+        case PIXEL_INDEX_V: return 1;
+        case PIXEL_INDEX_V_VT:
+        case PIXEL_INDEX_V_VN: return 2;
+        case PIXEL_INDEX_V_VT_VN: return 3;
+        default: return 0;
+    }
+}
+
 /// The width or height of a chroma plane of `PIXEL_YUV_SUB4`, for that side of the image.
 [[nodiscard]] constexpr int sub4ChromaSide(int side) {
     return side / 4 + (side % 4 > 0 ? 1 : 0);
