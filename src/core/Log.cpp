@@ -15,7 +15,7 @@ void log(std::string_view level, std::string_view tag, std::string_view path, in
     std::string message;
     va_list arguments;
     va_start(arguments, pattern);
-    format(message, pattern, arguments);
+    vformat(message, pattern, arguments);
     va_end(arguments);
 
     Logger::instance().dispatch(TextLogRecord(level, std::move(prefix), std::move(message)));
@@ -24,12 +24,12 @@ void log(std::string_view level, std::string_view tag, std::string_view path, in
 int format(std::string& text, const char* pattern, ...) {
     va_list arguments;
     va_start(arguments, pattern);
-    const int length = format(text, pattern, arguments);
+    const int length = vformat(text, pattern, arguments);
     va_end(arguments);
     return length;
 }
 
-int format(std::string& text, const char* pattern, va_list arguments) {
+int vformat(std::string& text, const char* pattern, va_list arguments) {
     va_list measured;
     va_copy(measured, arguments);
     const int length = std::vsnprintf(nullptr, 0, pattern, measured);

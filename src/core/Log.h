@@ -34,7 +34,9 @@ namespace core {
 
 /// Replaces `text` by the printf-formatted text and returns its length. A formatting error gives an empty text.
 [[gnu::format(printf, 2, 3)]] int format(std::string& text, const char* pattern, ...);
-[[gnu::format(printf, 2, 0)]] int format(std::string& text, const char* pattern, va_list arguments);
+
+/// `format` for an argument list. As an overload it would also capture a literal 0 where `va_list` is a pointer.
+[[gnu::format(printf, 2, 0)]] int vformat(std::string& text, const char* pattern, va_list arguments);
 
 /// What follows the last slash or backslash of `path`, as a view into it.
 [[nodiscard]] std::string_view baseName(std::string_view path);

@@ -24,7 +24,7 @@ TextLogRecord::TextLogRecord(std::string_view level, std::string prefix, const c
     : LogRecord(Kind::Text, level, std::move(prefix)) {
     va_list arguments;
     va_start(arguments, pattern);
-    core::format(message_, pattern, arguments);
+    core::vformat(message_, pattern, arguments);
     va_end(arguments);
     message_.resize(std::min(message_.size(), kLongestFormattedMessage));
 }

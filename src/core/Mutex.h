@@ -17,4 +17,16 @@ private:
 /// Holds a `Mutex` to the end of the scope.
 using MutexLock = std::lock_guard<Mutex>;
 
+/// Gives up one lock of a `Mutex` to the end of the scope.
+class MutexUnlock {
+public:
+    explicit MutexUnlock(Mutex& mutex) : mutex_(mutex) { mutex_.unlock(); }
+    MutexUnlock(const MutexUnlock&) = delete;
+    MutexUnlock& operator=(const MutexUnlock&) = delete;
+    ~MutexUnlock() { mutex_.lock(); }
+
+private:
+    Mutex& mutex_;
+};
+
 }  // namespace kelm

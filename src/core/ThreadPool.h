@@ -1,0 +1,64 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/Condition.h"
+#include "core/Mutex.h"
+#include "core/PoolTask.h"
+
+namespace kelm {
+
+/// Worker threads, each pinned to a processor of its own, that serve tasks oldest first and all join the same one.
+/// Safe from any thread but its own workers.
+class ThreadPool {
+public:
+    /// The process-wide pool. Its workers are stopped when the process exits, but it is never destroyed.
+    [[nodiscard]] static ThreadPool& instance();
+
+    ThreadPool();
+    ~ThreadPool();
+
+    /// Queues `task`, unless it is finished already. A pool without workers first starts one for each processor; only
+    /// if not one can be started does the caller run the task itself.
+    void submit(PoolTask& task);
+
+    /// Submits `task` and waits for it.
+    void execute(PoolTask& task);
+
+    /// Starts or stops workers until there are `count`, or as many as the system grants. Queued tasks are still run.
+    void setThreadCount(int count);
+
+    /// Blocks until no task is queued or running.
+    void waitIdle();
+
+    [[nodiscard]] int workerCount() const;
+    [[nodiscard]] int busyCount() const;
+    [[nodiscard]] int idleCount() const;
+    [[nodiscard]] int queueSize() const;
+
+private:
+    class PoolWorker;
+    using Workers = std::vector<std::unique_ptr<PoolWorker>>;
+
+    void startWorkers(int count);
+    [[nodiscard]] Workers dismissWorkers(int keptCount);
+    void serve(const PoolWorker& worker);
+    void processOne();
+    void leaveBusy();
+
+    mutable Mutex mutex_;  ///< Taken before a task's own.
+    Condition workArrived_;
+    Condition becameIdle_;
+    std::deque<PoolTask*> queue_;  ///< Oldest first.
+    Workers workers_;
+    int busyCount_ = 0;  ///< The threads that are not waiting for work, dismissed ones included.
+};
+
+/// Runs `share` as the `PoolTask::run` of one task of the process-wide pool, and waits for it. With a single processor
+/// it is simply called.
+void runOnAllProcessors(const std::function<void()>& share);
+
+}  // namespace kelm
