@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/Saturate.h"
 #include "image/Image.h"
 
 // Each function fills `destination`, which has its size and format already, from a different image `source`. False
@@ -14,8 +15,27 @@ namespace kelm::core {
 [[nodiscard]] ImagePtr newImage(Size size, PixelFormat format);
 
 /// Each side halved, rounded down.
-[[nodiscard]] constexpr Size pyramidLevelSize(Size below) {
-    return {below.width / 2, below.height / 2};
+[[nodiscard]] constexpr Size pyramidLevelSize(Size source) {
+    return {source.width / 2, source.height / 2};
+}
+
+/// Each side doubled `steps` times, at most 31.
+[[nodiscard]] constexpr Size enlargedLevelSize(Size source, int steps) {
+    return {saturateCast<int>(int64_t{source.width} << steps), saturateCast<int>(int64_t{source.height} << steps)};
+}
+
+[[nodiscard]] constexpr Size integralSize(Size source, int border) {
+    const int64_t margin = border < 0 ? 0 : 2 * int64_t{border} + 1;
+    return {saturateCast<int>(source.width + margin), saturateCast<int>(source.height + margin)};
+}
+
+/// Resizes neither enlarge a side nor make it vanish.
+[[nodiscard]] constexpr bool canReduce(Size source, Size target) {
+    return target.width > 0 && target.height > 0 && target.width <= source.width && target.height <= source.height;
+}
+
+[[nodiscard]] constexpr bool canCrop(Size source, const Rect& rect) {
+    return rect.isValid() && rect.x0 >= 0 && rect.y0 >= 0 && rect.x1 <= source.width && rect.y1 <= source.height;
 }
 
 /// Truncating 2 × 2 means, into an image of `pyramidLevelSize`.
@@ -28,7 +48,6 @@ namespace kelm::core {
 [[nodiscard]] bool buildUpsampledLevel(const Image& source, Image& destination);
 
 /// Bilinear reduction from the smallest level of the source's pyramid that is still large enough.
-/// False if a side would grow or is 0.
 [[nodiscard]] bool resizeLuminance(const Image& source, Image& destination);
 
 /// The sizes and contents of these are described with their getters in `Image`.
@@ -40,7 +59,7 @@ namespace kelm::core {
 [[nodiscard]] bool meanNormalise(const Image& source, Image& destination);
 [[nodiscard]] bool buildCanny(const Image& source, Image& destination, uint32_t low, uint32_t high);
 
-/// False unless `rect` lies inside the source and has the destination's size.
+/// `rect` must have the destination's size.
 [[nodiscard]] bool cropImage(const Image& source, Image& destination, const Rect& rect);
 
 /// The source in the middle, between borders of 0. False if it is larger on either side.
