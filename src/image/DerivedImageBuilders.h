@@ -78,6 +78,6 @@ namespace kelm::core {
 
 /// `convertPixels` and `convertPixelsReduced` as builders.
 [[nodiscard]] bool convertImage(const Image& source, Image& destination);
-[[nodiscard]] bool convertImageReduced(const Image& source, Image& destination);
+[[nodiscard]] bool convertImageReduced(const Image& source, ImagePtr& destination);
 
 }  // namespace kelm::core
