@@ -1,0 +1,63 @@
+#include "math/Correlation.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelm::core {
+namespace {
+
+/// The most squared byte differences that 32 bits can sum.
+constexpr size_t kLongestRun = 65536;
+
+/// The sum over one run, in the narrow form that the compiler vectorises 16 bytes at a time.
+uint32_t sumSquaredDifferencesU8Impl(const uint8_t* a, const uint8_t* b, size_t count) {
+    uint32_t sum = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const int difference = a[i] - b[i];
+        sum += static_cast<uint32_t>(difference * difference);
+    }
+    return sum;
+}
+
+float squaredMagnitude(std::complex<float> z) {
+    return z.real() * z.real() + z.imag() * z.imag();
+}
+
+float energy(std::span<const std::complex<float>> sequence) {
+    float sum = 0;
+    for (const std::complex<float> z : sequence) sum += squaredMagnitude(z);
+    return sum;
+}
+
+}  // namespace
+
+uint64_t sumSquaredDifferencesU8(std::span<const uint8_t> a, std::span<const uint8_t> b) {
+    const size_t count = std::min(a.size(), b.size());
+    uint64_t sum = 0;
+    for (size_t done = 0; done < count; done += kLongestRun) {
+        sum += sumSquaredDifferencesU8Impl(&a[done], &b[done], std::min(kLongestRun, count - done));
+    }
+    return sum;
+}
+
+std::complex<float> circularCorrelation(std::span<const std::complex<float>> a, std::span<const std::complex<float>> b,
+                                        int lag) {
+    const ptrdiff_t n = std::min(std::ssize(a), std::ssize(b));
+    if (n == 0) return {};
+    std::complex<float> sum;
+    ptrdiff_t shifted = (lag % n + n) % n;
+    for (ptrdiff_t k = 0; k < n; ++k) {
+        sum += a[k] * std::conj(b[shifted]);
+        if (++shifted == n) shifted = 0;
+    }
+    return sum;
+}
+
+float normalizedCircularCorrelation(std::span<const std::complex<float>> a, std::span<const std::complex<float>> b,
+                                    int lag) {
+    const size_t n = std::min(a.size(), b.size());
+    const float ratio = squaredMagnitude(circularCorrelation(a, b, lag)) / (energy(a.first(n)) * energy(b.first(n)));
+    return ratio > 1 ? 1 : std::sqrt(ratio);
+}
+
+}  // namespace kelm::core

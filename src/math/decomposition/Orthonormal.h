@@ -1,0 +1,15 @@
+#pragma once
+
+#include "math/Matrix.h"
+#include "math/Vector.h"
+
+namespace kelm::core {
+
+/// Extends the orthonormal columns of a square matrix that are flagged in `present` to a basis, flagging each column
+/// that it fills. It tries the standard basis vectors in turn; should they run out, the other columns stay as they are.
+void completeOrthonormalColumns(Matrix<float>& matrix, Vector<bool>& present);
+
+/// Whether the mean squared difference between AᵀA and the identity is below cols² · 1e-6.
+[[nodiscard]] bool isOrthonormal(MatrixView<float> a);
+
+}  // namespace kelm::core
