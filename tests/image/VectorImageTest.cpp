@@ -34,10 +34,6 @@ std::string textOf(const ImagePtr& mesh) {
     return out.str();
 }
 
-std::vector<Point2D> pointsOf(const PointList16& list) {
-    return {list.begin(), list.end()};
-}
-
 struct RecordingVisitor final : VectorImageVisitor {
     void begin() override { calls << "begin"; }
     void vertices(std::span<const float> xyz, int count) override { calls << " v" << count << ':' << xyz.size(); }
@@ -147,8 +143,8 @@ TEST(VectorImage, ProjectsExistingVerticesWhileThePoolHasLists) {
         meshFrom("v 1.7 2.2 9\nv -1.5 0 0\nv 3 4 5\nv 1e9 -1e9 0\nf 1/9 2/9 3/9\nf 0 4 5 -7\nf 1 2 3\n");
     ContourPool pool(2, 10);
     EXPECT_EQ(VectorImage::projectFaces(*mesh, pool), 2);
-    EXPECT_THAT(pointsOf(pool.contours()[0]), ElementsAre(Point2D(1, 2), Point2D(-1, 0), Point2D(3, 4)));
-    EXPECT_THAT(pointsOf(pool.contours()[1]), ElementsAre(Point2D(32767, -32768)));
+    EXPECT_THAT(pool.contours()[0].points(), ElementsAre(Point2D(1, 2), Point2D(-1, 0), Point2D(3, 4)));
+    EXPECT_THAT(pool.contours()[1].points(), ElementsAre(Point2D(32767, -32768)));
 }
 
 }  // namespace

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <random>
 #include <vector>
 
 #include "image/Image.h"
+#include "support/TestRandom.h"
 
 namespace kelm::test {
 
@@ -26,10 +26,7 @@ inline ImagePtr flatImage(int width, int height, int value) {
 
 /// Uniform bytes that depend only on the seed, on every platform.
 inline std::vector<uint8_t> noiseBytes(size_t count, uint32_t seed = 1) {
-    std::mt19937 generator(seed);
-    std::vector<uint8_t> bytes(count);
-    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(generator() >> 24);
-    return bytes;
+    return TestRandom(seed).bytes(count);
 }
 
 /// An image with `noiseBytes` in all its planes.

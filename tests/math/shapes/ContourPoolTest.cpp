@@ -2,7 +2,6 @@
 
 #include <array>
 #include <utility>
-#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,14 +11,10 @@ namespace {
 
 using ::testing::ElementsAre;
 
-std::vector<Point2D> pointsOf(const PointList16& list) {
-    return {list.begin(), list.end()};
-}
-
 TEST(PointList16, DropsPointsBeyondItsCapacityAndReusesItsStorage) {
     PointList16 list(2);
     for (int i = 1; i <= 3; ++i) list.append({i, -i});
-    EXPECT_THAT(pointsOf(list), ElementsAre(Point2D(1, -1), Point2D(2, -2)));
+    EXPECT_THAT(list.points(), ElementsAre(Point2D(1, -1), Point2D(2, -2)));
 
     const Point2D* storage = list.begin();
     list.reserve(1);
@@ -29,7 +24,7 @@ TEST(PointList16, DropsPointsBeyondItsCapacityAndReusesItsStorage) {
 
     list.reserve(3);
     list.resize(9);
-    EXPECT_THAT(pointsOf(list), ElementsAre(Point2D(), Point2D(), Point2D()));
+    EXPECT_THAT(list.points(), ElementsAre(Point2D(), Point2D(), Point2D()));
 }
 
 TEST(PointList16, WritesToAttachedStorageAlsoAfterAMove) {
@@ -60,8 +55,8 @@ TEST(ContourPool, LaysListsBackToBackUntilNoneIsLeft) {
     ASSERT_EQ(lists.size(), 3u);
     EXPECT_TRUE(lists[0].full());
     EXPECT_EQ(lists[0].end(), lists[1].begin());
-    EXPECT_THAT(pointsOf(lists[1]), ElementsAre(Point2D(1, 0), Point2D(1, 1)));
-    EXPECT_THAT(pointsOf(lists[2]), ElementsAre(Point2D(2, 0)));
+    EXPECT_THAT(lists[1].points(), ElementsAre(Point2D(1, 0), Point2D(1, 1)));
+    EXPECT_THAT(lists[2].points(), ElementsAre(Point2D(2, 0)));
     EXPECT_EQ(pool.usedPoints(), 4);
     EXPECT_EQ(pool.freePoints(), 1);
 }
