@@ -108,7 +108,6 @@ public:
 
 private:
     bool hasSize() const;
-    void setSize(float newWidth, float newHeight);
     void scaleIntrinsics(float sx, float sy);
 
     Matrix3x3 k_ = Matrix3x3::zero();

@@ -43,7 +43,7 @@ public:
     /// know of the fallback looks at `determinant` first.
     [[nodiscard]] Matrix3x3 inverse() const;
     /// What is left without row `r` and column `c`.
-    [[nodiscard]] Matrix2x2 minor(int r, int c) const;
+    [[nodiscard]] constexpr Matrix2x2 minor(int r, int c) const { return without<Matrix2x2>(r, c); }
 
     /// M = Q R by Gram-Schmidt. A column that adds no direction (at most 0.001 of it is left) gets a zero on the
     /// diagonal of R, and in Q a unit vector orthogonal to the others.

@@ -61,6 +61,9 @@ public:
     void print(const char* title = nullptr) const;
     /// Logs the title, each row to two decimals, and an empty line.
     void printLog(const char* title) const;
+
+private:
+    float cofactor(int r, int c) const;
 };
 
 }  // namespace kelm

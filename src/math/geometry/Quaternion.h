@@ -51,7 +51,7 @@ struct Quaternion {
     }
 
     constexpr void setIdentity() { *this = identity(); }
-    Quaternion& set(bool normalized, float xValue, float yValue, float zValue, float wValue);
+    Quaternion& set(bool toUnitNorm, float xValue, float yValue, float zValue, float wValue);
     Quaternion& setExp(const Vector3D& v) { return *this = exp(v); }
     Quaternion& normalize() { return *this = normalized(); }
     constexpr Quaternion& scale(float factor) { return *this = *this * factor; }

@@ -146,6 +146,17 @@ public:
         return product;
     }
 
+protected:
+    /// The matrix of the next lower order that is left without row `r` and column `c`.
+    template <typename Smaller>
+    [[nodiscard]] constexpr Smaller without(int r, int c) const {
+        Smaller rest;
+        for (int j = 0; j < Smaller::kOrder; ++j) {
+            for (int i = 0; i < Smaller::kOrder; ++i) rest(i, j) = (*this)(i < r ? i : i + 1, j < c ? j : j + 1);
+        }
+        return rest;
+    }
+
 private:
     Elements elements_{};
 };
