@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <span>
+#include <string>
 #include <utility>
 
 #include "core/Ref.h"
@@ -11,6 +13,7 @@
 #include "image/PixelBuffer.h"
 #include "image/PixelFormat.h"
 #include "image/PyramidLevelCount.h"
+#include "image/io/ImageInfo.h"
 #include "math/Matrix.h"
 #include "math/shapes/Point2D.h"
 #include "math/shapes/Rect.h"
@@ -53,6 +56,14 @@ public:
     /// Refers to the caller's pixels, which must outlive every use of the image and of those that share them. They
     /// are never freed, and written only through `getWritableData` or `rawData`. Empty for a size that cannot exist.
     [[nodiscard]] static ImagePtr wrap(void* pixels, int width, int height, PixelFormat format);
+
+    /// Reads the BMP or binary PGM file that a seekable stream holds; empty on failure. A grey file (any BMP with a
+    /// palette counts as one) comes back in GRAY8 unless RGBA8888, BGRA8888 or RGB888 is asked for. A colour file
+    /// reaches the formats that RGBA8888 converts to, and loses an odd last column or row on the way to NV21.
+    [[nodiscard]] static ImagePtr createFromStream(std::istream& in, PixelFormat format);
+
+    /// `createFromStream` of a file or resource, or `VectorImage::load` if ".obj" occurs anywhere in the name.
+    [[nodiscard]] static ImagePtr load(const std::string& fileName, PixelFormat format);
 
     /// An image without a buffer: `makeRef<Image>()`.
     Image() = default;
@@ -133,6 +144,29 @@ public:
     /// Holds the buffer of `other`, with its size, in place of its own, and keeps its format.
     /// False, with nothing changed, if that buffer is too small to be read in this format.
     [[nodiscard]] bool sharePixels(const Image& other);
+
+    /// Becomes the RGBA8888 image of a BMP file, in a buffer of its own and without derived images or parts.
+    /// False, with nothing changed, if the file cannot be read.
+    [[nodiscard]] bool readBMP(const std::string& fileName);
+
+    /// Writes pixels as BMP or a mesh as vector text. Any other combination writes nothing, and no failure is reported.
+    void save(const std::string& fileName, ImageContainerType container) const;
+
+    /// `core::flipVertical32` and `core::mirrorYUYV` of this image.
+    [[nodiscard]] bool flipVertical();
+    [[nodiscard]] bool mirrorYUYV();
+
+    /// A new image in format `target`. It shares the pixels if that is their format, or is GRAY8 and they start with
+    /// the luminance. Otherwise they are converted, and the handle is empty where `core::convertPixels` fails.
+    [[nodiscard]] ImagePtr convertTo(PixelFormat target) const;
+
+    /// A new image filled by `core::convertPixelsReduced`, which knows three pairs of formats; empty where that fails.
+    [[nodiscard]] ImagePtr convertResized(PixelFormat target, int width, int height) const;
+
+    /// A new image of exactly that size, reduced by `FillAndCrop` or `FitAndPad` in `luminanceFormat` and then, if
+    /// a `target` is given, converted. Empty for other modes, a format that is not derivable, or a side that would
+    /// grow.
+    [[nodiscard]] ImagePtr resizeTo(int width, int height, ResizeMode mode, PixelFormat target = PIXEL_NONE) const;
 
     // Each getter of a derived image gives an empty handle unless the format is one of `kDerivableFormats` and there
     // are pixels to derive from, and for a parameter that is not finite. The result is grey unless said otherwise.
