@@ -9,18 +9,18 @@
 namespace kelm::core {
 namespace {
 
-/// Rows y - 1 to y + 1. Stating the column stride as a constant lets the loops over them vectorise.
-MatrixView<uint8_t> bandAround(MatrixView<uint8_t> plane, int y) {
+/// `sobelAt` for a loop over x that vectorises. The window moves by one byte, but its column stride is left a variable:
+/// Clang would otherwise carry two columns over in registers, and then find the loop too tangled.
+SobelGradient sobelInRow(MatrixView<uint8_t> plane, int y, ptrdiff_t x) {
     assert(plane.colStride() == 1);
-    return {plane.row(y - 1), 3, plane.cols(), plane.rowStride(), 1};
+    return sobelAt({plane.row(y - 1) + x - 1, 3, 3, plane.rowStride(), plane.colStride()}, 1, 1);
 }
 
 template <typename T>
 void sobelRow(MatrixView<uint8_t> source, int y, T* __restrict pairs) {
-    const MatrixView<uint8_t> band = bandAround(source, y);
-    const int last = band.cols() - 1;
-    for (int x = 1; x < last; ++x) {
-        const auto [dx, dy] = sobelAt(band, 1, x);
+    const int last = source.cols() - 1;
+    for (ptrdiff_t x = 1; x < last; ++x) {
+        const auto [dx, dy] = sobelInRow(source, y, x);
         pairs[2 * x] = dx;
         pairs[2 * x + 1] = dy;
     }
@@ -47,9 +47,8 @@ float roughSquareRoot(float value) {
 void sobelMagnitudeRow(MatrixView<uint8_t> source, int y, uint8_t* __restrict magnitudes) {
     // Maps the longest gradient that pixels can produce, (1020, 510), to 255.
     constexpr int kScaleIn256ths = 57;
-    const MatrixView<uint8_t> band = bandAround(source, y);
-    for (int x = 1; x < band.cols() - 1; ++x) {
-        const auto [dx, dy] = sobelAt(band, 1, x);
+    for (int x = 1; x < source.cols() - 1; ++x) {
+        const auto [dx, dy] = sobelInRow(source, y, x);
         const auto length = static_cast<int>(roughSquareRoot(static_cast<float>(dx * dx + dy * dy)));
         magnitudes[x] = static_cast<uint8_t>((length * kScaleIn256ths) >> 8);
     }

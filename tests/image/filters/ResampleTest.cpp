@@ -1,0 +1,223 @@
+#include "image/filters/Resample.h"
+
+#include <algorithm>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+#include <gmock/gmock.h>
+
+#include "image/filters/BoxReduce.h"
+#include "image/filters/Integral.h"
+#include "image/filters/PlaneOperations.h"
+#include "support/Matchers.h"
+#include "support/Planes.h"
+#include "support/TestRandom.h"
+
+namespace kelm {
+namespace {
+
+using namespace test;
+using testing::ElementsAre;
+using Plane = Matrix<uint8_t>;
+using Table = Matrix<uint32_t>;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+Plane blockMeans(const Plane& source, int k) {
+    const int side = 1 << k;
+    return planeOf(source.rows() >> k, source.cols() >> k,
+                   [&](int y, int x) { return blockSum(source, y * side, x * side, side, side) / (side * side); });
+}
+
+Plane resampled(const Plane& source, Size size) {
+    Plane result = flatPlane(size.height, size.width, 77);
+    core::resampleU8(source, result.elements(), size);
+    return result;
+}
+
+/// Exactly the bytes of an NV21 image, so that the address sanitizer sees any access past them.
+std::vector<uint8_t> flatNV21(Size size, uint8_t y, uint8_t v, uint8_t u) {
+    std::vector<uint8_t> bytes(size.width * size.height, y);
+    for (int i = 0; i < (size.width / 2) * (size.height / 2); ++i) bytes.insert(bytes.end(), {v, u});
+    bytes.shrink_to_fit();
+    return bytes;
+}
+
+TEST(BoxReduce, TakesTruncatedBlockMeansAtEveryWidth) {
+    TestRandom random;
+    for (const int cols : {0, 1, 2, 7, 15, 16, 17, 31, 32, 33, 47, 64, 67, 130}) {
+        const Plane source = random.byteMatrix(19, cols);
+        for (int k = 0; k <= 4; ++k) {
+            Plane reduced(19 >> k, cols >> k);
+            core::boxReduce(source, reduced.elements(), k);
+            EXPECT_THAT(reduced, HasElementsOf(blockMeans(source, k))) << cols << " columns, k = " << k;
+        }
+    }
+}
+
+TEST(BoxReduce, HalvesIntoAViewOnlyIfItFits) {
+    const Plane source({{1, 2, 9}, {3, 5, 9}});
+    uint8_t memory[2] = {};
+
+    Plane misfit = Plane::view(memory, 1, 2);
+    core::halveMatrix(source, misfit);
+    EXPECT_THAT(misfit.elements(), HasElementsOf(std::vector{2}));
+    EXPECT_THAT(memory, ElementsAre(0, 0));
+
+    Plane fit = Plane::view(memory, 1, 1);
+    core::halveMatrix(source, fit);
+    EXPECT_THAT(memory, ElementsAre(2, 0));
+}
+
+TEST(BoxReduce, UpsamplingRepeatsEachPixel) {
+    const Plane source = TestRandom().byteMatrix(3, 37);
+    Plane doubled;
+    core::upsample2x(source, doubled);
+    EXPECT_THAT(doubled, HasElementsOf(planeOf(6, 74, [&](int y, int x) { return source(y / 2, x / 2); })));
+}
+
+TEST(Resample, CopiesAtEqualSizeAndAveragesAtHalf) {
+    const Plane source = TestRandom().byteMatrix(14, 38);
+    EXPECT_THAT(resampled(source, {38, 14}), HasElementsOf(source));
+    EXPECT_THAT(resampled(source, {19, 7}), HasElementsOf(blockMeans(source, 1)));
+    EXPECT_THAT(resampled(flatPlane(9, 9, 255), {7, 5}), HasElementsOf(flatPlane(5, 7, 255)));
+    EXPECT_THAT(resampled(Plane(), {2, 2}), HasElementsOf(flatPlane(2, 2, 77)));
+}
+
+TEST(Resample, ReadsARampAtPixelCentresClampedToTheSource) {
+    const Plane across = planeOf(2, 256, [](int, int x) { return x; });
+    const Plane down = planeOf(256, 2, [](int y, int) { return y; });
+    for (const int length : {1, 100, 171, 255, 300, 700}) {
+        const auto expected = planeOf<double>(
+            1, length, [&](int, int i) { return std::clamp((i + 0.5) * 256 / length - 0.5, 0.0, 255.0); });
+        const double tolerance = 1 + length / 4096.0;  // The truncation of the result, and of each step.
+        EXPECT_THAT(resampled(across, {length, 1}), IsNear(expected, tolerance));
+        EXPECT_THAT(resampled(down, {1, length}), IsNear(expected.transposed(), tolerance));
+    }
+}
+
+TEST(Resample, BothHalvingsOfNV21AverageEachChannel) {
+    const Size size(12, 8);
+    const std::vector<uint8_t> source = TestRandom().bytes(12 * 8 * 3 / 2);
+    std::vector<uint8_t> boxed(6 * 4 * 3 / 2);
+    std::vector<uint8_t> interpolated(boxed.size());
+    core::boxReduceNV21(source, size, boxed, 1);
+    core::resampleNV21(source, size, interpolated, {6, 4});
+
+    EXPECT_EQ(interpolated, boxed);
+    for (int channel = 0; channel < 2; ++channel) {
+        const Plane chroma(MatrixView(&source[12 * 8 + channel], 4, 6, 12, 2));
+        EXPECT_THAT(MatrixView(&boxed[6 * 4 + channel], 2, 3, 6, 2), HasElementsOf(blockMeans(chroma, 1)));
+    }
+}
+
+TEST(Resample, NV21OfAnySizeKeepsToItsPlanes) {
+    const Size sizes[] = {{1, 1}, {1, 6}, {2, 2}, {3, 5}, {7, 4}, {10, 10}, {13, 9}};
+    for (const Size from : sizes) {
+        const std::vector<uint8_t> source = flatNV21(from, 50, 10, 200);
+        for (const Size to : sizes) {
+            std::vector<uint8_t> result = flatNV21(to, 0, 0, 0);
+            core::resampleNV21(source, from, result, to);
+            EXPECT_EQ(result, from.width > 1 ? flatNV21(to, 50, 10, 200) : flatNV21(to, 50, 128, 128));
+        }
+        for (const int k : {1, 2}) {
+            const Size to(from.width >> k, from.height >> k);
+            std::vector<uint8_t> result = flatNV21(to, 0, 0, 0);
+            core::boxReduceNV21(source, from, result, k);
+            EXPECT_EQ(result, flatNV21(to, 50, 10, 200));
+        }
+    }
+}
+
+TEST(Resample, ResizesColourPixelsAndMakesThemOpaque) {
+    const std::vector<uint8_t> row = {0, 100, 8, 1, 40, 200, 1, 2};
+    EXPECT_THAT(core::resizeBilinear(row, {2, 1}, {1, 1}), ElementsAre(20, 150, 4, 255));
+    EXPECT_THAT(core::resizeBilinear(row, {1, 2}, {1, 4}),
+                ElementsAre(0, 100, 8, 255, 10, 125, 6, 255, 30, 175, 2, 255, 40, 200, 1, 255));
+    EXPECT_TRUE(core::resizeBilinear(row, {2, 1}, {0, 1}).empty());
+}
+
+TEST(Resample, SamplesWhiteOutsideThePlane) {
+    const Plane plane({{0, 100}, {41, 100}});
+    const struct {
+        float x, y;
+        int expected;
+    } cases[] = {{1, 1, 100},  {0.5f, 0, 50}, {0, 0.5f, 21},  {0.25f, 0.5f, 40}, {-0.5f, 0, 128},     {1, 1.5f, 178},
+                 {-1, 0, 255}, {0, 2, 255},   {kNaN, 0, 255}, {0, 3e30f, 255},   {-kInfinity, 0, 255}};
+    for (const auto [x, y, expected] : cases) {
+        EXPECT_EQ(core::sampleBilinearU8(plane, x, y), expected) << x << ", " << y;
+        EXPECT_EQ(core::sampleBilinearU8(plane.transposed(), y, x), expected) << x << ", " << y;
+    }
+}
+
+TEST(PlaneOperations, PadsCentrallyAndCutsOutAgain) {
+    const Plane source({{7, 9}});
+    Plane padded = flatPlane(4, 5, 1);
+    EXPECT_FALSE(core::padCentredChecked(source, padded.elements(), {1, 20}));
+    EXPECT_THAT(padded, HasElementsOf(flatPlane(4, 5, 1)));
+
+    ASSERT_TRUE(core::padCentredChecked(source, padded.elements(), {5, 4}));
+    EXPECT_THAT(padded, HasElementsOf(Plane({{0, 0, 0, 0, 0}, {0, 7, 9, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}})));
+
+    std::vector<uint8_t> region(6);
+    core::copyRegion(padded, region, {3, 2}, {1, 0});
+    EXPECT_THAT(region, ElementsAre(0, 0, 0, 7, 9, 0));
+}
+
+TEST(Integral, BorderClampsSumsToTheImage) {
+    const Plane source = TestRandom().byteMatrix(5, 9);
+    for (const int border : {-1, 0, 2}) {
+        const int extra = border < 0 ? 0 : 2 * border + 1;
+        Table table = flatPlane<uint32_t>(5 + extra, 9 + extra, 12345);
+        core::integralWithBorder(source, table, border);
+        EXPECT_THAT(table, HasElementsOf(planeOf<uint32_t>(5 + extra, 9 + extra, [&](int y, int x) {
+                        return blockSum(source, 0, 0, y - border, x - border);
+                    })));
+    }
+}
+
+TEST(Integral, SignExtendsSignedPixelsAndLeavesTheMargin) {
+    std::vector<int32_t> table(9, 99);
+    core::integralImage(Matrix<int8_t>({{1, -2}, {-3, -4}}), table, 0);
+    EXPECT_THAT(table, ElementsAre(99, 99, 99, 99, 1, -1, 99, -2, -8));
+}
+
+TEST(Integral, GivesTheSumsOfBoxes) {
+    const Plane source = TestRandom().byteMatrix(8, 11);
+    Table table;
+    core::integralWithBorder(source, table, 0);
+    Table sums(7, 9);
+    core::boxSums(table, {3, 2}, sums);
+    EXPECT_THAT(sums, HasElementsOf(planeOf<int>(7, 9, [&](int y, int x) { return blockSum(source, y, x, 2, 3); })));
+}
+
+TEST(Integral, SlantedColumnsFollowTheAngle) {
+    const Plane source = TestRandom().byteMatrix(6, 7);
+    Table upright;
+    Table slanted;
+    core::integralWithBorder(source, upright, 0);
+    ASSERT_TRUE(core::slantedIntegral(source, slanted, 0));
+    EXPECT_THAT(slanted, HasElementsOf(upright));
+
+    // Slopes of a little over 1: the columns move by one pixel in each row.
+    const Plane small({{1, 2, 4}, {10, 20, 40}});
+    ASSERT_TRUE(core::slantedIntegral(small, slanted, 0.8f));
+    EXPECT_THAT(slanted, HasElementsOf(Table({{0, 0, 0, 0}, {1, 3, 7, 7}, {13, 37, 77, 77}})));
+    ASSERT_TRUE(core::slantedIntegral(small, slanted, -0.8f));
+    EXPECT_THAT(slanted, HasElementsOf(Table({{0, 0, 0, 0}, {0, 0, 1, 3}, {0, 0, 10, 31}})));
+}
+
+TEST(Integral, RefusesAnglesThatOutrunTheWidth) {
+    const Plane source = flatPlane(6, 7, 1);
+    Table table;
+    for (const float angle : {kNaN, kInfinity, std::numbers::pi_v<float> / 2, 1.5f, -1.5f}) {
+        EXPECT_FALSE(core::slantedIntegral(source, table, angle)) << angle;
+        EXPECT_TRUE(table.empty());
+    }
+    for (const float angle : {1.3f, -1.3f}) EXPECT_TRUE(core::slantedIntegral(source, table, angle));
+}
+
+}  // namespace
+}  // namespace kelm
