@@ -1,0 +1,16 @@
+#pragma once
+
+#include <type_traits>
+
+namespace kelm {
+
+/// a / b in the arithmetic of a polynomial's coefficients. Plain bytes, like field elements, give 0 for b = 0.
+template <typename T>
+[[nodiscard]] constexpr T coefficientQuotient(T a, T b) {
+    if constexpr (std::is_integral_v<T>) {
+        if (b == 0) return 0;
+    }
+    return static_cast<T>(a / b);
+}
+
+}  // namespace kelm

@@ -1,0 +1,95 @@
+#include "math/algebra/SturmChain.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "math/algebra/PolynomialRoots.h"
+#include "math/algebra/RootRefinement.h"
+
+namespace kelm {
+namespace {
+
+/// p, p' and their successive remainders, the last of which is their greatest common divisor.
+SturmChain remainderSequence(const Polynomial<double>& p) {
+    SturmChain chain{p, p.derivative()};
+    while (chain.back().degree() >= 1) {
+        const Polynomial<double> remainder = chain[chain.size() - 2].remainder(chain.back());
+        if (remainder.empty()) break;
+        chain.push_back(remainder);
+    }
+    return chain;
+}
+
+/// An end of an interval, with the chain's sign changes there.
+struct Bound {
+    double x;
+    int changes;
+};
+
+/// Appends the roots in (lo, hi], halving the interval until each has a part to itself.
+void isolateRoots(const SturmChain& chain, Bound lo, Bound hi, RootList& roots) {
+    const Polynomial<double>& p = chain.front();
+    while (lo.changes > hi.changes) {
+        // A root on the lower end belongs to the interval below, and must be left behind before refining.
+        if (lo.changes - hi.changes == 1 && p.evaluate(lo.x) != 0.0) {
+            roots.push_back(refineRoot(p, lo.x, hi.x));
+            return;
+        }
+
+        const double x = (lo.x + hi.x) / 2.0;
+        if (!(lo.x < x && x < hi.x)) {
+            roots.push_back(hi.x);
+            return;
+        }
+
+        // Inside a cluster of roots the signs are noise, which must not conjure up further roots.
+        const Bound middle{x, std::clamp(signChanges(chain, x), hi.changes, lo.changes)};
+        isolateRoots(chain, lo, middle, roots);
+        lo = middle;
+    }
+}
+
+}  // namespace
+
+SturmChain buildSturmChain(const Polynomial<double>& p) {
+    SturmChain chain = remainderSequence(p);
+    if (chain.back().degree() >= 1) {
+        Polynomial<double> squareFree;
+        Polynomial<double> remainder;
+        p.divide(chain.back(), squareFree, remainder);
+        chain = remainderSequence(squareFree);
+    }
+
+    for (size_t k = 2; k < chain.size(); ++k) {
+        // Negating each remainder as it arises would give the signs + + - - + + - - …
+        if (k % 4 >= 2) chain[k].scale(-1.0);
+        if (!PolynomialRoots(chain[k]).hasRealRoot()) chain.resize(k + 1);
+    }
+    return chain;
+}
+
+int signChanges(const SturmChain& chain, double x) {
+    int changes = 0;
+    double reference = 0.0;
+    for (const Polynomial<double>& entry : chain) {
+        const double value = entry.evaluate(x);
+        if (value * reference < 0.0) ++changes;
+        if (&entry == &chain.front() || std::abs(value) > kVanishingCoefficient) reference = value;
+    }
+    return changes;
+}
+
+RootList solveGeneral(const Polynomial<double>& p) {
+    if (p.degree() < 1) return {};
+    const double cauchyBound = p.maxAbsCoefficient(p.degree() - 1) / std::abs(p.coefficient(p.degree())) + 1.0;
+    if (!std::isfinite(cauchyBound)) return {};
+
+    const SturmChain chain = buildSturmChain(p);
+    RootList roots;
+    isolateRoots(chain, {-cauchyBound, signChanges(chain, -cauchyBound)},
+                 {cauchyBound, signChanges(chain, cauchyBound)}, roots);
+    return roots;
+}
+
+}  // namespace kelm
