@@ -192,13 +192,10 @@ public:
         return *this;
     }
 
-    using View::column;
     using View::data;
-    using View::diagonal;
     using View::elements;
     using View::row;
     using View::unchecked;
-    using View::window;
     using View::operator();
 
     [[nodiscard]] bool owns() const { return storage_.owns(); }
@@ -217,12 +214,19 @@ public:
     [[nodiscard]] T* row(int r) { return data() + this->offsetOf(r, 0); }
     [[nodiscard]] std::span<T> elements() { return {data(), View::elements().size()}; }
 
-    [[nodiscard]] Vector<T> column(int c) { return writable(View::column(c)); }
-    [[nodiscard]] Vector<T> diagonal() { return writable(View::diagonal()); }
-
-    [[nodiscard]] Matrix window(int top, int left, int rows, int cols) {
+    /// Writable views, which stay views when they initialise a variable; for a copy, start from `std::as_const`.
+    [[nodiscard]] Vector<T> column(int c) & { return writable(View::column(c)); }
+    [[nodiscard]] Vector<T> diagonal() & { return writable(View::diagonal()); }
+    [[nodiscard]] Matrix window(int top, int left, int rows, int cols) & {
         const View part = View::window(top, left, rows, cols);
         return Matrix(writable(part.data()), part);
+    }
+
+    /// The parts of a temporary are read-only too, so a vector or matrix made from one is a copy and cannot dangle.
+    [[nodiscard]] VectorView<T> column(int c) const& { return View::column(c); }
+    [[nodiscard]] VectorView<T> diagonal() const& { return View::diagonal(); }
+    [[nodiscard]] View window(int top, int left, int rows, int cols) const& {
+        return View::window(top, left, rows, cols);
     }
 
     /// Keeps a matrix of this shape as it is, view or not; replaces any other by a compact, zero-filled one.

@@ -158,6 +158,13 @@ TEST(Matrix, ColumnsDiagonalsAndWindowsLookIntoTheMatrix) {
     EXPECT_THAT(a, HasElementsOf(Matrix<int32_t>({{1, 2, 0}, {4, 5, 0}})));
 }
 
+TEST(Matrix, PartsOfATemporaryAreCopied) {
+    const Vector<float> column(Matrix<float>::identity(3).column(1));
+    const Matrix<float> window(Matrix<float>::identity(3).window(1, 0, 1, 3));
+    EXPECT_TRUE(column.owns() && window.owns());
+    EXPECT_THAT(window, HasElementsOf(column));
+}
+
 TEST(Matrix, ReshapeKeepsAMatrixOfTheRightShape) {
     Matrix<float> a({{1, 2}, {3, 4}});
     a.reshape(2, 2);
