@@ -1,0 +1,25 @@
+#include "features/FeatureDetector.h"
+
+#include <utility>
+
+namespace kelm {
+
+void FeatureDetector::addCorrespondence(const MatchRecord& match, const Frame& query,
+                                        std::vector<PointCorrespondence>& correspondences,
+                                        std::vector<int32_t>& weights) const {
+    const FeaturePoint* feature = match.queryFeature(query.features());
+    if (!feature) return;
+
+    correspondences.push_back({match.modelPoint, query.camera().pixelRay(feature->position())});
+    weights.push_back(match.weight);
+}
+
+FramePtr detectFrame(FeatureDetector& detector, ImagePtr image, uint32_t frameId, int wanted) {
+    FramePtr frame = makeRef<Frame>();
+    frame->setImage(std::move(image));
+    frame->setId(frameId);
+    detector.detect(*frame, wanted);
+    return frame;
+}
+
+}  // namespace kelm
