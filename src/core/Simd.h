@@ -28,4 +28,14 @@ inline void store(void* destination, V vector) {
     std::memcpy(destination, &vector, sizeof vector);
 }
 
+/// Every second one of the 32 bytes of `a` and `b`, from byte `First`, which is 0 or 1.
+template <int First>
+[[nodiscard]] inline U8x16 alternateBytes(U8x16 a, U8x16 b) {
+    if constexpr (First == 0) {
+        return __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    } else {
+        return __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+    }
+}
+
 }  // namespace kelm::simd

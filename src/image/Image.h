@@ -164,8 +164,7 @@ public:
     [[nodiscard]] ImagePtr convertResized(PixelFormat target, int width, int height) const;
 
     /// A new image of exactly that size, reduced by `FillAndCrop` or `FitAndPad` in `luminanceFormat` and then, if
-    /// a `target` is given, converted. Empty for other modes, a format that is not derivable, or a side that would
-    /// grow.
+    /// a `target` is given, converted. Empty for other modes, a format that is not derivable, or a growing side.
     [[nodiscard]] ImagePtr resizeTo(int width, int height, ResizeMode mode, PixelFormat target = PIXEL_NONE) const;
 
     // Each getter of a derived image gives an empty handle unless the format is one of `kDerivableFormats` and there

@@ -27,12 +27,17 @@ struct ChromaOffsets {
     int16_t b = 0;
 };
 
-/// Y = (19595 R + 38470 G + 7471 B + 32768) >> 16.
+/// Y = (19595 R + 38470 G + 7471 B + 32768) >> 16 in the upper byte of a `uint16_t`, or of each lane of a vector.
+/// With each weight split into its two bytes, every term fits 16 bits.
+template <typename U16>
+[[nodiscard]] constexpr U16 luminanceInUpperByte(U16 r, U16 g, U16 b) {
+    const auto high = static_cast<U16>(76 * r + 150 * g + 29 * b + 128);
+    const auto low = static_cast<U16>(139 * r + 70 * g + 47 * b);
+    return static_cast<U16>(high + (low >> 8));
+}
+
 [[nodiscard]] constexpr uint8_t luminance(RGBA c) {
-    // With each weight split into its two bytes every term fits 16 bits, which doubles the pixels per vector.
-    const auto high = static_cast<uint16_t>(76 * c.r + 150 * c.g + 29 * c.b + 128);
-    const auto low = static_cast<uint16_t>(139 * c.r + 70 * c.g + 47 * c.b);
-    return static_cast<uint8_t>(static_cast<uint16_t>(high + (low >> 8)) >> 8);
+    return static_cast<uint8_t>(luminanceInUpperByte<uint16_t>(c.r, c.g, c.b) >> 8);
 }
 
 /// The weights keep both results inside a byte.

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
 
+#include "core/Simd.h"
 #include "image/convert/ColorMath.h"
 #include "image/convert/PackedLayouts.h"
 #include "image/convert/YUVLayouts.h"
@@ -17,6 +19,30 @@ namespace kelm::layout {
 template <typename To, typename From>
 void packedToPacked(const uint8_t* source, uint8_t* destination, size_t width, size_t height) {
     convertRun<To, From>(source, destination, width * height);
+}
+
+/// Byte `Offset` of each of 8 four-byte pixels.
+template <int Offset>
+simd::U16x8 loadChannel(const uint8_t* pixels) {
+    const auto twoChannels = std::bit_cast<simd::U16x8>(
+        simd::alternateBytes<Offset % 2>(simd::load<simd::U8x16>(pixels), simd::load<simd::U8x16>(pixels + 16)));
+    return Offset < 2 ? twoChannels & 0xFF : twoChannels >> 8;
+}
+
+/// Every quality score of a colour image starts here, and Clang leaves the plain loop over four-byte pixels scalar.
+template <typename From>
+void packedToGray(const uint8_t* source, uint8_t* destination, size_t width, size_t height) {
+    size_t count = width * height;
+    if constexpr (From::kBytes == 4) {
+        const auto eightLevels = [](const uint8_t* pixels) {
+            return std::bit_cast<simd::U8x16>(color::luminanceInUpperByte(
+                loadChannel<From::kRed>(pixels), loadChannel<From::kGreen>(pixels), loadChannel<From::kBlue>(pixels)));
+        };
+        for (; count >= 16; count -= 16, source += 64, destination += 16) {
+            simd::store(destination, simd::alternateBytes<1>(eightLevels(source), eightLevels(source + 32)));
+        }
+    }
+    convertRun<Gray8, From>(source, destination, count);
 }
 
 /// Sets each chroma sample of an image to `sampleAt(column, row)`.
@@ -31,7 +57,7 @@ void fillChroma(uint8_t* image, size_t width, size_t height, SampleAt sampleAt) 
 /// Chroma comes from the rounded mean colour of each 2 × 2 block.
 template <typename To, typename From>
 void packedToYUV420(const uint8_t* source, uint8_t* destination, size_t width, size_t height) {
-    convertRun<Gray8, From>(source, destination, width * height);
+    packedToGray<From>(source, destination, width, height);
     fillChroma<To>(destination, width, height, [=](size_t column, size_t row) {
         const uint8_t* top = source + 2 * (row * width + column) * From::kBytes;
         const uint8_t* bottom = top + width * From::kBytes;
@@ -47,7 +73,7 @@ void packedToYUV420(const uint8_t* source, uint8_t* destination, size_t width, s
 /// Chroma comes from the truncated mean colour of what lies inside the image of each 4 × 4 block.
 template <typename From>
 void packedToSub4(const uint8_t* source, uint8_t* destination, size_t width, size_t height) {
-    convertRun<Gray8, From>(source, destination, width * height);
+    packedToGray<From>(source, destination, width, height);
     fillChroma<YUVSub4>(destination, width, height, [=](size_t column, size_t row) {
         const size_t x = column * YUVSub4::kBlockWidth;
         const size_t y = row * YUVSub4::kBlockHeight;

@@ -36,11 +36,11 @@ constexpr Conversion kConversions[] = {
     {PIXEL_RGB565, PIXEL_RGBA8888, packedToPacked<RGB565, RGBA8888>},
     {PIXEL_RGB565, PIXEL_YUYV, yuvToPacked<RGB565Truncated, YUYV>},
 
-    {PIXEL_GRAY8, PIXEL_RGBA8888, packedToPacked<Gray8, RGBA8888>},
-    {PIXEL_GRAY8, PIXEL_BGRA8888, packedToPacked<Gray8, BGRA8888>},
-    {PIXEL_GRAY8, PIXEL_ARGB8888, packedToPacked<Gray8, ARGB8888>},
-    {PIXEL_GRAY8, PIXEL_RGB888, packedToPacked<Gray8, RGB888>},
-    {PIXEL_GRAY8, PIXEL_RGB565, packedToPacked<Gray8, RGB565>},
+    {PIXEL_GRAY8, PIXEL_RGBA8888, packedToGray<RGBA8888>},
+    {PIXEL_GRAY8, PIXEL_BGRA8888, packedToGray<BGRA8888>},
+    {PIXEL_GRAY8, PIXEL_ARGB8888, packedToGray<ARGB8888>},
+    {PIXEL_GRAY8, PIXEL_RGB888, packedToGray<RGB888>},
+    {PIXEL_GRAY8, PIXEL_RGB565, packedToGray<RGB565>},
     {PIXEL_GRAY8, PIXEL_YUV_SUB4, yuvToGray<YUVSub4>},
 
     {PIXEL_YUV_SUB4, PIXEL_RGBA8888, packedToSub4<RGBA8888>},

@@ -14,6 +14,9 @@ namespace kelm::layout {
 /// One byte for each channel, at the given offsets. Without an alpha byte a pixel is opaque.
 template <int R, int G, int B, int A = -1>
 struct ByteChannels {
+    static constexpr int kRed = R;
+    static constexpr int kGreen = G;
+    static constexpr int kBlue = B;
     static constexpr bool kHasAlpha = A >= 0;
     static constexpr size_t kBytes = kHasAlpha ? 4 : 3;
 
