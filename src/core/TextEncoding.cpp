@@ -1,15 +1,15 @@
 #include "core/TextEncoding.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
+#include <cstring>
 
 namespace kelm {
 namespace {
 
 bool hasByteOrderMark(std::span<const uint8_t> text) {
-    constexpr std::array<uint8_t, 3> kMark = {0xef, 0xbb, 0xbf};
-    return text.size() > kMark.size() && std::equal(kMark.begin(), kMark.end(), text.begin());
+    const size_t length = kUtf8ByteOrderMark.size();
+    return text.size() > length && std::memcmp(text.data(), kUtf8ByteOrderMark.data(), length) == 0;
 }
 
 /// Any byte with its top bit set passes for a continuation byte.
