@@ -11,10 +11,6 @@ namespace {
 /// Below this length a rotation vector or vector part takes the limit of sin x / x in place of the quotient.
 constexpr float kTinyAngle = 1e-6f;
 
-double preciseDot(const Vector3D& a, const Vector3D& b) {
-    return double{a.x} * b.x + double{a.y} * b.y + double{a.z} * b.z;
-}
-
 Vector3D anyPerpendicular(const Vector3D& v) {
     const Vector3D perpendicular =
         std::abs(v.x) > std::abs(v.z) ? Vector3D(-v.y, v.x, 0.0f) : Vector3D(0.0f, -v.z, v.y);
@@ -45,9 +41,9 @@ Quaternion Quaternion::fromAxisAngle(const Vector3D& axis, float angle) {
 Quaternion Quaternion::fromTwoVectors(const Vector3D& a, const Vector3D& b) {
     // In float, the rounding error of w² alone would carry opposite vectors past this bound.
     constexpr double kOpposite = 1e-7;
-    const double lengths = std::sqrt(preciseDot(a, a) * preciseDot(b, b));
+    const double lengths = std::sqrt(a.preciseDot(a) * b.preciseDot(b));
     const double k = lengths > 0.0 ? 0.5 / lengths : 0.0;
-    const double wSquared = 0.5 + preciseDot(a, b) * k;
+    const double wSquared = 0.5 + a.preciseDot(b) * k;
     if (wSquared <= kOpposite) return {anyPerpendicular(a), 0.0f};
 
     const double halfAngleCosine = std::sqrt(wSquared);

@@ -77,6 +77,13 @@ public:
         return sum;
     }
 
+    /// The sum of the squares of all elements.
+    [[nodiscard]] constexpr float squaredNorm() const {
+        float sum = 0.0f;
+        for (const float element : elements_) sum += element * element;
+        return sum;
+    }
+
     /// M v, which can also be written `m * v`.
     [[nodiscard]] constexpr Column multiplyVector(const Column& v) const {
         Column result = column(0) * v[0];

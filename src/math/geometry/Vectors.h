@@ -55,6 +55,10 @@ struct Vector3D {
     constexpr Vector3D operator/(float s) const { return {x / s, y / s, z / s}; }
 
     [[nodiscard]] constexpr float dot(const Vector3D& v) const { return x * v.x + y * v.y + z * v.z; }
+    /// `dot` in double precision.
+    [[nodiscard]] constexpr double preciseDot(const Vector3D& v) const {
+        return double{x} * v.x + double{y} * v.y + double{z} * v.z;
+    }
     [[nodiscard]] constexpr Vector3D cross(const Vector3D& v) const {
         return {y * v.z - z * v.y, z * v.x - x * v.z, x * v.y - y * v.x};
     }
