@@ -1,0 +1,149 @@
+#include "pose/calculators/CameraPoseCalculator.h"
+
+#include <limits>
+#include <utility>
+
+#include "core/Text.h"
+#include "pose/robust/Consensus.h"
+#include "pose/solvers/IterativePose.h"
+#include "pose/solvers/ThreePointPose.h"
+
+namespace kelm {
+namespace {
+
+constexpr size_t kFewestForDescent = 4;
+
+}  // namespace
+
+void CameraPoseCalculator::setPose(const Matrix4x4& pose) {
+    defaultPose_ = pose;
+    setCurrentPose(defaultPose_);
+    saveBest();
+}
+
+int CameraPoseCalculator::computePose(std::vector<bool>& inliers, std::span<const int32_t> quality,
+                                      PoseSearchMethod method) {
+    clearCurrentPose();
+    if (correspondences_ == nullptr) return 0;
+    if (auxiliaryRecords_ != nullptr && auxiliaryRecords_->size() != correspondences_->size()) {
+        auxiliaryRecords_ = nullptr;
+    }
+    const int count = correspondenceCount();
+    if (count < sampleSize()) return 0;
+
+    // By copy: an override may replace the prior while it still reads its argument.
+    setPose(Matrix4x4(defaultPose_));
+    if (!robustSearch(*this, count, quality, method) || markInliers(*this, count, inliers) < sampleSize()) return 0;
+
+    const int inlierCount = refitOnInliers(inliers);
+    return refine(inliers) && isFinite(getPose()) ? inlierCount : 0;
+}
+
+/// Keeps the search's pose and flags when the refit fails or explains fewer correspondences.
+int CameraPoseCalculator::refitOnInliers(std::vector<bool>& inliers) {
+    const int count = correspondenceCount();
+    const Consensus searched = measureConsensus(*this, count);
+    const auto isSetback = [&] {
+        const Consensus refitted = measureConsensus(*this, count);
+        return refitted.inliers < searched.inliers || refitted.cost > searched.cost;
+    };
+    const std::vector<int> sample = refitSample(inliers);
+    saveBest();
+
+    // A plane has two poses that look nearly alike, and descending from the prior picks the one closer to it. From a
+    // prior that is far off, as for a target upside down, the descent strands and the search's pose is the better
+    // start.
+    bool isFitted = fit(sample);
+    if (sample.size() >= kFewestForDescent && (!isFitted || isSetback())) isFitted = fitFromBest(sample);
+
+    if (!isFitted || measureConsensus(*this, count).inliers < searched.inliers) {
+        restoreBest();
+        return searched.inliers;
+    }
+    return markInliers(*this, count, inliers);
+}
+
+bool CameraPoseCalculator::fitFromBest(std::span<const int> indices) {
+    const Matrix4x4 prior = std::exchange(defaultPose_, bestPose_);
+    const bool isFitted = fit(indices);
+    defaultPose_ = prior;
+    return isFitted;
+}
+
+bool CameraPoseCalculator::refine(const std::vector<bool>& /*inliers*/) {
+    constexpr float kMinDeterminant = 0.999f;
+    return getPose().upper3x3().determinant() >= kMinDeterminant;
+}
+
+float CameraPoseCalculator::reprojectionError2(const PointCorrespondence& correspondence) const {
+    constexpr float kMinRayDepth = 1e-6f;
+    const auto& [model, ray] = correspondence;
+    const Vector3D point = getPose().transformPoint(model);
+    if (point.z >= kNearDepth) return (point.toVector2D() - ray.xy()).squaredLength();
+
+    const Vector3D centre = -modelTranslation_;
+    const Vector3D direction = modelRotation_ * ray;
+    const float rayDepth = (model.z - centre.z) / direction.z;
+    if (rayDepth < kMinRayDepth) return std::numeric_limits<float>::max();
+    return (centre.xy() + rayDepth * direction.xy() - model.xy()).squaredLength();
+}
+
+std::string CameraPoseCalculator::describe() const {
+    return "CameraPoseCalculator, maxReprojectionError2 = " + floatText(maxReprojectionError2_) +
+           ", maxTranslation2 = " + floatText(maxTranslation2_) + ", maxTrials = " + std::to_string(getMaxTrials());
+}
+
+bool CameraPoseCalculator::fit(std::span<const int> indices) {
+    solutions_[0] = defaultPose_;
+    const int solutionCount = solve(indices);
+    if (solutionCount == 0) {
+        clearCurrentPose();
+        return false;
+    }
+    // `nextSolution` walks down from here, so with reference directions only the first solution is looked at.
+    selectSlot(useReferenceDirections_ ? 0 : solutionCount - 1);
+    return true;
+}
+
+/// Returns the number of solutions. The solvers find the prior in the first slot.
+int CameraPoseCalculator::solve(std::span<const int> indices) {
+    if (indices.size() >= kFewestForDescent) {
+        sample_.clear();
+        for (const int index : indices) sample_.push_back(correspondence(index));
+        return solvePoseIterative(sample_, solutions_[0]) ? 1 : 0;
+    }
+    if (indices.size() < 2) return 0;
+
+    const PointCorrespondence& c0 = correspondence(indices[0]);
+    const PointCorrespondence& c1 = correspondence(indices[1]);
+    if (indices.size() == 2) return solvePoseTwoPoints(c0, c1, referenceDirections_, solutions_[0]) ? 1 : 0;
+    return solvePoseThreePoints(c0, c1, correspondence(indices[2]), solutions_, maxTranslation2_);
+}
+
+bool CameraPoseCalculator::nextSolution() {
+    selectSlot(currentSlot_ > 0 ? currentSlot_ - 1 : kNoSlot);
+    return hasCurrentPose();
+}
+
+void CameraPoseCalculator::saveBest() {
+    if (hasCurrentPose()) bestPose_ = getPose();
+}
+
+void CameraPoseCalculator::restoreBest() {
+    const int slot = hasCurrentPose() ? currentSlot_ : 0;
+    solutions_[slot] = bestPose_;
+    selectSlot(slot);
+}
+
+void CameraPoseCalculator::setCurrentPose(const Matrix4x4& pose) {
+    solutions_[0] = pose;
+    selectSlot(0);
+}
+
+void CameraPoseCalculator::selectSlot(int slot) {
+    currentSlot_ = slot;
+    modelRotation_ = getPose().upper3x3().transpose();
+    modelTranslation_ = modelRotation_ * getPose().translation();
+}
+
+}  // namespace kelm
