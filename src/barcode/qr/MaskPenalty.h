@@ -20,7 +20,7 @@ namespace kelm {
 /// Every full 5 % by which the share of light modules differs from one half adds another 10.
 class MaskPenalty {
 public:
-    /// `modules` holds 0 for dark and 1 for light, in rows without gaps between their elements.
+    /// `modules` are those of a symbol, 0 dark and 1 light, with a column stride of 1.
     [[nodiscard]] int score(MatrixView<uint8_t> modules);
 
 private:
