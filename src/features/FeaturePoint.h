@@ -1,11 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <numbers>
 #include <span>
 #include <string_view>
 
 #include "features/descriptors/DescriptorRecord.h"
+#include "math/geometry/Angles.h"
 #include "math/shapes/Point2D.h"
 
 namespace kelm {
@@ -38,8 +38,7 @@ inline constexpr int kAngleUnitsPerTurn = 62832;
 
 /// Descriptors tell this many orientations apart.
 inline constexpr int kOrientationBinCount = 36;
-inline constexpr float kOrientationBinWidth =
-    kAngleUnitsPerRadian * (2 * std::numbers::pi_v<float>) / kOrientationBinCount;
+inline constexpr float kOrientationBinWidth = kAngleUnitsPerRadian * (2 * kPi) / kOrientationBinCount;
 
 /// The scale s of a feature has the code 1024 (log₂ s + 6).
 inline constexpr int kScaleCodesPerOctave = 1024;
