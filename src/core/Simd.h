@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -36,6 +37,29 @@ template <int First>
     } else {
         return __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
     }
+}
+
+/// The lesser and the greater value in each lane.
+template <typename V>
+[[nodiscard]] inline V min(V a, V b) {
+    return a < b ? a : b;
+}
+template <typename V>
+[[nodiscard]] inline V max(V a, V b) {
+    return a > b ? a : b;
+}
+
+/// Sixteen bits, of which bit i says whether lane i of a comparison of bytes is true.
+[[nodiscard]] inline uint32_t laneBits(I8x16 comparison) {
+#if defined(__SSE2__)
+    using Chars = char __attribute__((vector_size(16)));
+    return static_cast<uint32_t>(__builtin_ia32_pmovmskb128(std::bit_cast<Chars>(comparison)));
+#else
+    // Each byte keeps the bit of its own position, and the multiplication adds the eight up in the top byte.
+    const U64x2 bits = std::bit_cast<U64x2>(comparison) & 0x8040201008040201u;
+    const auto gather = [](uint64_t bytes) { return static_cast<uint32_t>((bytes * 0x0101010101010101u) >> 56); };
+    return gather(bits[0]) | gather(bits[1]) << 8;
+#endif
 }
 
 }  // namespace kelm::simd
