@@ -36,13 +36,14 @@ Matrix<uint8_t> writableChromaOfNV21(std::span<uint8_t> image, Size size) {
     return writablePlaneOver(image.subspan(planeOver(image, size).count()), chromaExtent(size));
 }
 
-void fillBorder(Matrix<uint8_t>& plane, uint8_t value) {
+void fillBorder(Matrix<uint8_t>& plane, uint8_t value, int width) {
+    if (width <= 0) return;
     const int rows = plane.rows();
     const int cols = plane.cols();
-    plane.window(0, 0, 1, cols).fill(value);
-    plane.window(rows - 1, 0, 1, cols).fill(value);
-    plane.window(0, 0, rows, 1).fill(value);
-    plane.window(0, cols - 1, rows, 1).fill(value);
+    plane.window(0, 0, width, cols).fill(value);
+    plane.window(rows - width, 0, width, cols).fill(value);
+    plane.window(0, 0, rows, width).fill(value);
+    plane.window(0, cols - width, rows, width).fill(value);
 }
 
 void copyRegion(MatrixView<uint8_t> source, std::span<uint8_t> destination, Size size, Point2D origin) {

@@ -42,8 +42,12 @@ inline void copyU8(std::span<const uint8_t> source, std::span<uint8_t> destinati
 [[nodiscard]] MatrixView<uint8_t> chromaOfNV21(std::span<const uint8_t> image, Size size);
 [[nodiscard]] Matrix<uint8_t> writableChromaOfNV21(std::span<uint8_t> image, Size size);
 
-/// Sets the first and last row and column of a plane with any strides.
-void fillBorder(Matrix<uint8_t>& plane, uint8_t value);
+/// Sets the first and last `width` rows and columns of a plane with any strides.
+void fillBorder(Matrix<uint8_t>& plane, uint8_t value, int width = 1);
+
+inline void clearBorder(Matrix<uint8_t>& plane, int width) {
+    fillBorder(plane, 0, width);
+}
 
 /// Copies the `size` pixels at `origin`, which lie inside `source`.
 void copyRegion(MatrixView<uint8_t> source, std::span<uint8_t> destination, Size size, Point2D origin);
