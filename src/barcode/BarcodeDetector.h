@@ -1,0 +1,82 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "barcode/qr/ModuleVoteGrid.h"
+#include "barcode/qr/QRDecoder.h"
+#include "features/FeatureDetector.h"
+
+namespace kelm {
+
+class LinearBarcodeScanner;
+class QRLocator;
+
+enum class BarcodeDetectionMode { Linear = 1, QR = 2, All = 3 };
+
+/// Finds and reads at most one barcode in each frame, a QR symbol in preference to a linear one.
+///
+/// It searches one place only: the code region if that is valid, else the focus region if that is, else the whole
+/// frame. A QR symbol that is located but cannot be read joins a vote over the following frames.
+class BarcodeDetector final : public FeatureDetector {
+public:
+    explicit BarcodeDetector(BarcodeDetectionMode mode = BarcodeDetectionMode::All);
+    ~BarcodeDetector() override;
+
+    /// Appends the bottom-left, top-left, top-right and bottom-right corner of the code that it reads, if any, as
+    /// features with the levels 1 to 4. The number wanted plays no part.
+    ///
+    /// A frame without an image is instead given one of the QR symbol just read, at 4 pixels per module.
+    void detect(Frame& frame, int wanted) override;
+
+    [[nodiscard]] std::string describe() const override { return "Barcode detector"; }
+
+    /// The code region: around the code that the last frame read or located, and not valid if there was none.
+    [[nodiscard]] ImageRegion* region() override { return &codeRegion_; }
+
+    /// The focus region, which only the caller sets.
+    [[nodiscard]] ImageRegion* secondaryRegion() override { return &focusRegion_; }
+
+    /// What the last frame read, with its height ratio. The type is None if it read nothing.
+    [[nodiscard]] const QRDecoder& decoder() const { return decoder_; }
+
+    /// `detect` with the pixel rectangles of the regions as they stand, and without measuring the height ratio.
+    /// False only if the image cannot be binarised.
+    bool detectAndDecode(const Image& image, std::vector<FeaturePoint>& features);
+
+private:
+    enum class QROutcome { NotLocated, Unreadable, Decoded };
+
+    bool binarize(const Image& image);
+    QROutcome readQR(const Image& image);
+    bool decodeByVote(int size, int version);
+    bool readLinear(const Image& image);
+
+    void moveCornersToFrame();
+    void setRegion(const Image& image);
+    void emitCorners(std::vector<FeaturePoint>& features) const;
+
+    QRDecoder decoder_;
+    ImageRegion codeRegion_;
+    ImageRegion focusRegion_;
+    ModuleVoteGrid voteGrid_;
+
+    /// Each is null unless the mode asks for it.
+    std::unique_ptr<QRLocator> locator_;
+    std::unique_ptr<LinearBarcodeScanner> scanner_;
+
+    /// The binarised search window, a view of storage that only ever grows, and where it lies in the frame.
+    std::vector<uint8_t> windowStorage_;
+    Matrix<uint8_t> window_;
+    Point2D windowOffset_;
+    /// The part of the window to search.
+    Rect searchRect_;
+
+    std::array<Vector2D, 4> corners_;
+    std::vector<uint8_t> modules_;
+};
+
+}  // namespace kelm
