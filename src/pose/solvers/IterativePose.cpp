@@ -4,8 +4,9 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 
-#include "math/decomposition/LU.h"
+#include "core/Simd.h"
 #include "pose/solvers/PoseCosts.h"
 
 namespace kelm {
@@ -17,6 +18,8 @@ using Correspondences = std::span<const PointCorrespondence>;
 constexpr int kUnknowns = 6;
 using Step = std::array<float, kUnknowns>;
 
+constexpr float kSmallestPivot = 0.001f;
+
 struct Objective {
     float (*cost)(Correspondences, const PoseParameters&);
     PointJacobian (*jacobian)(const PointCorrespondence&, const PoseParameters&);
@@ -25,38 +28,53 @@ struct Objective {
 constexpr Objective kImagePlane{imagePlaneCost, imagePlaneJacobian};
 constexpr Objective kModelPlane{modelPlaneCost, modelPlaneJacobian};
 
-/// JᵀJ δ = Jᵀr.
+/// The coefficients of one equation, followed by its right-hand side.
+struct Row {
+    simd::F32x4 head{};
+    simd::F32x4 tail{};
+
+    float operator[](int i) const { return i < 4 ? head[i] : tail[i - 4]; }
+    Row operator+(const Row& other) const { return {head + other.head, tail + other.tail}; }
+    Row operator*(float factor) const { return {head * factor, tail * factor}; }
+};
+
+/// JᵀJ δ = Jᵀr. A small or upside-down target takes thousands of solves, so the size is fixed and the loops unroll.
 class NormalEquations {
 public:
     void linearise(const Objective& objective, Correspondences correspondences, const PoseParameters& pose) {
-        matrix_ = {};
-        gradient_ = {};
+        rows_ = {};
         for (const PointCorrespondence& correspondence : correspondences) {
             for (const LinearResidual& residual : objective.jacobian(correspondence, pose)) add(residual);
         }
     }
 
-    /// Solves with `damping` added to the diagonal. A singular system leaves `step` as it is.
-    void solve(float damping, Step& step) {
-        auto damped = matrix_;
-        for (int i = 0; i < kUnknowns; ++i) damped[i * kUnknowns + i] += damping;
-        Vector<float> x = Vector<float>::view(step.data(), kUnknowns);
-        (void)(lup_.decompose({damped.data(), kUnknowns, kUnknowns}) && lup_.solve({gradient_.data(), kUnknowns}, x));
+    /// δ with `damping` added to the diagonal; nothing when that leaves a pivot too small. The matrix is
+    /// positive definite, so Gauss-Jordan elimination needs no pivoting.
+    std::optional<Step> solve(float damping) const {
+        std::array<Row, kUnknowns> rows = rows_;
+#pragma GCC unroll 6
+        for (int k = 0; k < kUnknowns; ++k) {
+            const float pivot = rows[k][k] + damping;
+            if (!(pivot > kSmallestPivot)) return std::nullopt;
+            const Row pivotRow = rows[k] * (1.0f / pivot);
+#pragma GCC unroll 6
+            for (int i = 0; i < kUnknowns; ++i) rows[i] = i == k ? pivotRow : rows[i] + pivotRow * -rows[i][k];
+        }
+
+        Step step;
+        for (int i = 0; i < kUnknowns; ++i) step[i] = rows[i][kUnknowns];
+        return step;
     }
 
 private:
     void add(const LinearResidual& residual) {
         const auto& [value, q, t] = residual;
-        const Step row = {q.x, q.y, q.z, t.x, t.y, t.z};
-        for (int i = 0; i < kUnknowns; ++i) {
-            for (int j = 0; j < kUnknowns; ++j) matrix_[i * kUnknowns + j] += row[i] * row[j];
-            gradient_[i] += row[i] * value;
-        }
+        const Row row = {simd::F32x4{q.x, q.y, q.z, t.x}, simd::F32x4{t.y, t.z, value, 0.0f}};
+#pragma GCC unroll 6
+        for (int i = 0; i < kUnknowns; ++i) rows_[i] = rows_[i] + row * row[i];
     }
 
-    std::array<float, kUnknowns * kUnknowns> matrix_{};
-    Step gradient_{};
-    LUP lup_;
+    std::array<Row, kUnknowns> rows_{};
 };
 
 PoseParameters descend(const PoseParameters& pose, const Step& step) {
@@ -71,8 +89,6 @@ int stagnationLimit(size_t count) {
 
 /// Returns the cost that `pose` ends with.
 float minimise(const Objective& objective, Correspondences correspondences, PoseParameters& pose) {
-    // At this damping and below nothing is solved: the last step is repeated for as long as it lowers the cost.
-    constexpr float kCoastingDamping = 0.001f;
     constexpr float kUnchangedCost = 1e-30f;
     const float negligibleGain = static_cast<float>(correspondences.size()) * 1e-6f;
 
@@ -82,10 +98,11 @@ float minimise(const Objective& objective, Correspondences correspondences, Pose
     float damping = 0.01f;
     float cost = objective.cost(correspondences, pose);
     for (int stagnation = 0; stagnation < stagnationLimit(correspondences.size());) {
-        if (damping > kCoastingDamping) {
+        // With too little damping to guarantee the pivots, the last step is repeated for as long as it lowers the cost.
+        if (damping > kSmallestPivot) {
             if (!isLinearised) equations.linearise(objective, correspondences, pose);
             isLinearised = true;
-            equations.solve(damping, step);
+            step = equations.solve(damping).value_or(step);
         }
 
         const PoseParameters trial = descend(pose, step);
