@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstddef>
 #include <optional>
 
 #include "core/Simd.h"
+#include "pose/solvers/DampingSchedule.h"
 #include "pose/solvers/PoseCosts.h"
 
 namespace kelm {
@@ -89,35 +89,29 @@ int stagnationLimit(size_t count) {
 
 /// Returns the cost that `pose` ends with.
 float minimise(const Objective& objective, Correspondences correspondences, PoseParameters& pose) {
-    constexpr float kUnchangedCost = 1e-30f;
     const float negligibleGain = static_cast<float>(correspondences.size()) * 1e-6f;
 
     NormalEquations equations;
     bool isLinearised = false;
     Step step{};
-    float damping = 0.01f;
     float cost = objective.cost(correspondences, pose);
-    for (int stagnation = 0; stagnation < stagnationLimit(correspondences.size());) {
+    for (DampingSchedule schedule(stagnationLimit(correspondences.size())); !schedule.isFinished();) {
         // With too little damping to guarantee the pivots, the last step is repeated for as long as it lowers the cost.
-        if (damping > kSmallestPivot) {
+        if (schedule.damping() > kSmallestPivot) {
             if (!isLinearised) equations.linearise(objective, correspondences, pose);
             isLinearised = true;
-            step = equations.solve(damping).value_or(step);
+            step = equations.solve(schedule.damping()).value_or(step);
         }
 
         const PoseParameters trial = descend(pose, step);
         const float trialCost = objective.cost(correspondences, trial);
         if (trialCost < cost) {
-            if (1.0f - trialCost / cost < negligibleGain) ++stagnation;
+            schedule.accept(1.0f - trialCost / cost >= negligibleGain);
             pose = trial;
             cost = trialCost;
             isLinearised = false;
-            damping *= 0.1f;
         } else {
-            stagnation = std::abs(trialCost - cost) < kUnchangedCost ? stagnation + 1 : 0;
-            // Running out of the range of a float, either way, is what ends a descent that never stagnates.
-            if (damping <= 0.0f || std::isinf(damping)) break;
-            damping *= 10.0f;
+            schedule.reject(trialCost - cost);
         }
     }
     return cost;

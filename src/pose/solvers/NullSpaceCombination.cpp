@@ -8,6 +8,7 @@
 
 #include "math/MatrixOperations.h"
 #include "math/decomposition/LU.h"
+#include "pose/solvers/DampingSchedule.h"
 
 namespace kelm {
 namespace {
@@ -60,26 +61,22 @@ std::optional<std::vector<float>> dampedStep(const Goal& goal, std::span<const M
 template <typename Goal>
 float minimise(const Goal& goal, std::span<const Matrix3x3> blocks, std::span<float> weights) {
     constexpr float kNegligibleGain = 0.001f;
-    constexpr float kUnchangedCost = 1e-30f;
     constexpr int kStagnationLimit = 2;
     const auto costOf = [&](std::span<const float> trial) {
         return goal.residual(combineMatrices3x3(trial, blocks)).squaredNorm();
     };
 
     float cost = costOf(weights);
-    float damping = 0.01f;
-    for (int stagnation = 0; stagnation < kStagnationLimit;) {
-        const std::optional<std::vector<float>> trial = dampedStep(goal, blocks, weights, damping);
+    for (DampingSchedule schedule(kStagnationLimit); !schedule.isFinished();) {
+        const std::optional<std::vector<float>> trial = dampedStep(goal, blocks, weights, schedule.damping());
         const float trialCost = trial ? costOf(*trial) : std::numeric_limits<float>::infinity();
         if (trialCost < cost) {
             std::copy(trial->begin(), trial->end(), weights.begin());
             if (1.0f - trialCost / cost < kNegligibleGain) return trialCost;
             cost = trialCost;
-            damping *= 0.1f;
+            schedule.accept();
         } else {
-            stagnation = std::abs(trialCost - cost) < kUnchangedCost ? stagnation + 1 : 0;
-            if (damping <= 0.0f || std::isinf(damping)) break;
-            damping *= 10.0f;
+            schedule.reject(trialCost - cost);
         }
     }
     return cost;
