@@ -1,0 +1,238 @@
+#include "barcode/linear/EanUpcSymbology.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "barcode/linear/EanUpcEncodation.h"
+#include "barcode/linear/RunMatching.h"
+
+namespace kelm {
+namespace {
+
+using namespace linear;
+
+constexpr int kQuietModules = 7;
+
+/// A symbol's runs by their purpose. UPC-E has no middle guard and no right half.
+struct SymbolRuns {
+    Runs startGuard;
+    Runs left;
+    Runs middleGuard;
+    Runs right;
+    Runs endGuard;
+
+    SymbolRuns(const EanFormat& format, Runs runs) {
+        const auto take = [&runs](size_t count) { return std::exchange(runs, runs.subspan(count)).first(count); };
+        startGuard = take(kEanEdgeGuardRuns);
+        left = take(format.leftDigits * kEanDigitRuns);
+        middleGuard = take(format.rightDigits > 0 ? kEanMiddleGuardRuns : 0);
+        right = take(format.rightDigits * kEanDigitRuns);
+        endGuard = runs;
+    }
+};
+
+struct ModuleWidths {
+    float bar;
+    float space;
+};
+
+bool isEdgeGuard(const int* guard) {
+    const int bars = guard[0] + guard[2];
+    return guard[1] <= bars && bars <= 4 * guard[1];
+}
+
+// The true test needs the modules, and so all the guards. But no element of a guard is 3/2 of its module wide.
+bool mayBeQuiet(const int* r) {
+    return 3 * r[-1] > 2 * kQuietModules * std::min(std::max(r[0], r[2]), r[1]);
+}
+
+bool hasGuardProportions(const SymbolRuns& symbol) {
+    if (!isEdgeGuard(symbol.startGuard.data())) return false;
+
+    const bool isUpcE = symbol.middleGuard.empty();
+    const Runs guard = isUpcE ? symbol.endGuard : symbol.middleGuard;
+    const int spaces = alternateSum(guard, 0);
+    const int bars = alternateSum(guard, 1);
+    if (isUpcE) return spaces < 2 * bars && bars < 2 * spaces;
+    return spaces <= 3 * bars && 3 * bars <= 4 * spaces && isEdgeGuard(symbol.endGuard.data());
+}
+
+/// The mean bar and the mean space of the guards, if all their elements match them.
+std::optional<ModuleWidths> measureGuards(const SymbolRuns& symbol) {
+    if (!hasGuardProportions(symbol)) return std::nullopt;
+
+    // A half has an even number of runs, so the guards on their own still alternate, from a bar to a bar.
+    std::array<int, 2 * kEanEdgeGuardRuns + kEanMiddleGuardRuns> elements;
+    size_t count = 0;
+    for (const Runs guard : {symbol.startGuard, symbol.middleGuard, symbol.endGuard}) {
+        for (const int width : guard) elements[count++] = width;
+    }
+    const Runs guards(elements.data(), count);
+    const size_t spaceCount = count / 2;
+    const ModuleWidths widths = {static_cast<float>(alternateSum(guards, 0)) / static_cast<float>(spaceCount + 1),
+                                 static_cast<float>(alternateSum(guards, 1)) / static_cast<float>(spaceCount)};
+    for (size_t k = 0; k < count; ++k) {
+        if (!matches(guards[k], k % 2 == 0 ? widths.bar : widths.space)) return std::nullopt;
+    }
+    return widths;
+}
+
+bool hasQuietZones(Runs runs, size_t start, size_t end, ModuleWidths widths) {
+    const int limit = static_cast<int>(kQuietModules * std::min(widths.bar, widths.space));
+    return (!hasWholeRunBefore(start) || runs[start - 1] > limit) &&
+           (!hasWholeRunAfter(runs, end) || runs[end] > limit);
+}
+
+bool hasPlausibleDigitRuns(const SymbolRuns& symbol) {
+    constexpr int kWidthSpread = 16;
+    int smallest = std::numeric_limits<int>::max();
+    int largest = 0;
+    for (const Runs half : {symbol.left, symbol.right}) {
+        for (const int width : half) {
+            smallest = std::min(smallest, width);
+            largest = std::max(largest, width);
+        }
+    }
+    return largest < kWidthSpread * smallest;
+}
+
+struct Digit {
+    int value = 0;
+    bool inSetG = false;
+};
+
+struct DigitMatch {
+    Digit best;
+    /// A later candidate that fits just as well.
+    std::optional<Digit> tied;
+};
+
+// No candidate is too far off to be taken: it is for the parity pattern and the check digit to refuse a symbol.
+DigitMatch matchDigit(Runs digit, bool inLeftHalf, float ratio) {
+    constexpr double kTieTolerance = 1e-6;
+    const auto widths = inModules<kEanDigitRuns>(digit, inLeftHalf ? 0 : 1, ratio, kEanDigitModules);
+
+    DigitMatch match;
+    double least = std::numeric_limits<double>::infinity();
+    const auto consider = [&](Digit candidate) {
+        const double distance = patternDistance(widths, eanDigitPattern(candidate.value, candidate.inSetG));
+        if (std::abs(distance - least) <= kTieTolerance) {
+            match.tied = candidate;
+        } else if (distance < least) {
+            least = distance;
+            match = {candidate, std::nullopt};
+        }
+    };
+    for (int value = 0; value < 10; ++value) {
+        consider({value, false});
+        if (inLeftHalf) consider({value, true});
+    }
+    return match;
+}
+
+/// The digit that a parity pattern carries: its place in `table`.
+std::optional<int> carriedBy(unsigned parity, std::span<const uint8_t> table) {
+    const auto found = std::find(table.begin(), table.end(), parity);
+    if (found == table.end()) return std::nullopt;
+    return static_cast<int>(found - table.begin());
+}
+
+bool endsInCheckDigit(std::string_view number) {
+    return number.back() == eanCheckDigit(number.substr(0, number.size() - 1));
+}
+
+/// Adds what the parity pattern carries to the digits in the record's text, sets the type and verifies the number.
+bool completeNumber(const EanFormat& format, unsigned parity, LinearText& record) {
+    std::string& text = record.text;
+    record.type = format.type;
+
+    if (format.type == BarcodeType::UpcE) {
+        const std::optional<int> carried = carriedBy(parity, kUpcEParities);
+        if (!carried) return false;
+        const auto numberSystem = static_cast<char>('0' + *carried / 10);
+        const auto checkDigit = static_cast<char>('0' + *carried % 10);
+        if (eanCheckDigit(expandedUpcE(numberSystem, text)) != checkDigit) return false;
+        text.insert(0, 1, numberSystem).push_back(checkDigit);
+        return true;
+    }
+
+    if (parity != 0) {
+        const std::optional<int> leadingDigit = carriedBy(parity, kEan13Parities);
+        if (!leadingDigit || format.type != BarcodeType::Ean13) return false;
+        text.insert(0, 1, static_cast<char>('0' + *leadingDigit));
+    } else if (format.type == BarcodeType::Ean13) {
+        record.type = BarcodeType::UpcA;
+    }
+    return endsInCheckDigit(text);
+}
+
+/// Tries the ways to settle the ties, the tied candidate first and the earlier digit slowest, until a number verifies.
+bool resolveDigits(const EanFormat& format, std::span<const DigitMatch> digits, LinearText& record) {
+    const auto ties = std::count_if(digits.begin(), digits.end(), [](const DigitMatch& match) { return match.tied; });
+    for (unsigned choices = 0; choices < 1U << ties; ++choices) {
+        record.text.clear();
+        unsigned parity = 0;
+        auto tiesLeft = ties;
+        for (const DigitMatch& match : digits) {
+            const bool takeTied = match.tied && (choices >> --tiesLeft & 1) == 0;
+            const Digit digit = takeTied ? *match.tied : match.best;
+            if (record.text.size() < format.leftDigits) parity = parity << 1 | static_cast<unsigned>(digit.inSetG);
+            record.text += static_cast<char>('0' + digit.value);
+        }
+        if (completeNumber(format, parity, record)) return true;
+    }
+    return false;
+}
+
+bool readDigits(const EanFormat& format, const SymbolRuns& symbol, float ratio, LinearText& record) {
+    std::array<DigitMatch, kEan13.digits()> digits;
+    size_t count = 0;
+    for (const Runs half : {symbol.left, symbol.right}) {
+        for (size_t i = 0; i < half.size(); i += kEanDigitRuns, ++count) {
+            digits[count] = matchDigit(half.subspan(i, kEanDigitRuns), count < format.leftDigits, ratio);
+        }
+    }
+    return resolveDigits(format, std::span(digits).first(count), record);
+}
+
+std::optional<size_t> readSymbol(const EanFormat& format, Runs runs, size_t start, LinearText& record) {
+    const size_t end = start + format.runs();
+    const SymbolRuns symbol(format, runs.subspan(start, format.runs()));
+    const std::optional<ModuleWidths> widths = measureGuards(symbol);
+    if (!widths || !hasQuietZones(runs, start, end, *widths) || !hasPlausibleDigitRuns(symbol)) return std::nullopt;
+    if (!readDigits(format, symbol, widths->bar / widths->space, record)) return std::nullopt;
+
+    record.moduleCount = format.modules();
+    return end;
+}
+
+}  // namespace
+
+bool EanUpcSymbology::decode(Runs runs, LinearScanState& state, LinearText& record) const {
+    for (const EanFormat& format : {kEan8, kEan13, kUpcE}) {
+        const auto readAt = [&](size_t start) { return readSymbol(format, runs, start, record); };
+        if (readFirstSymbol<mayBeQuiet>(runs, format.runs(), state, record, readAt)) {
+            --state.endPosition;  // This family ends on its last pixel, not after it.
+            return true;
+        }
+    }
+    return false;
+}
+
+UpcEExpansion EanUpcSymbology::expandUpcE(LinearText& record) {
+    if (record.type != BarcodeType::UpcE) return UpcEExpansion::WrongType;
+    std::string_view digits = record.text;
+    char numberSystem = '0';
+    if (digits.size() == kUpcE.textLength + 1) {
+        numberSystem = digits.front();
+        digits.remove_prefix(1);
+    }
+    if (digits.size() != kUpcE.textLength) return UpcEExpansion::WrongLength;
+
+    record.text = expandedUpcE(numberSystem, digits) + digits.back();
+    record.type = BarcodeType::UpcA;
+    return UpcEExpansion::Done;
+}
+
+}  // namespace kelm
