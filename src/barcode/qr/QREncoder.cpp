@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <string>
+#include <utility>
 
+#include "barcode/linear/Code128Symbology.h"
+#include "barcode/linear/Code25Symbology.h"
+#include "barcode/linear/Code39Symbology.h"
+#include "barcode/linear/EanUpcSymbology.h"
 #include "barcode/qr/QRTextCodecs.h"
 #include "core/TextEncoding.h"
 
@@ -15,6 +21,8 @@ constexpr uint8_t kLightPixel = 255;
 
 /// Keeps the number of pixels within an `int`.
 constexpr int kMaxImageSide = 32768;
+
+constexpr float kLinearHeightRatio = 0.4f;
 
 constexpr std::array<uint8_t, 2> kPadCodewords = {0xEC, 0x11};
 
@@ -30,16 +38,12 @@ std::optional<QRMode> modeOf(QREncoderMode mode) {
 }  // namespace
 
 bool QREncoder::generate(std::string_view text, BarcodeType type, QRMode mode, QRLevel level, bool withByteOrderMark) {
-    reset();
-    imageSize_ = 0;
-    symbologyType_ = type;
-
+    startOver(type);
     text = text.substr(0, text.find('\0'));
     if (text.size() >= kTextCapacity) return false;
-    if (type == BarcodeType::QR && generateQR(text, mode, level, withByteOrderMark)) return true;
+    if (type == BarcodeType::QR ? generateQR(text, mode, level, withByteOrderMark) : generateLinear(text)) return true;
 
-    reset();
-    symbologyType_ = type;
+    startOver(type);
     return false;
 }
 
@@ -61,6 +65,12 @@ bool QREncoder::copyModuleImage(std::span<uint8_t> buffer, int width, int height
         return false;
     std::copy_n(image_.get(), imageSize_, buffer.begin());
     return true;
+}
+
+void QREncoder::startOver(BarcodeType type) {
+    reset();
+    symbologyType_ = type;
+    imageSize_ = 0;
 }
 
 bool QREncoder::generateQR(std::string_view text, QRMode mode, QRLevel level, bool withByteOrderMark) {
@@ -162,6 +172,33 @@ bool QREncoder::renderModules() {
         }
         for (int y = top + 1; y < top + scale; ++y) std::copy_n(image.row(top), image.cols(), image.row(y));
     }
+    imageSize_ = image.count();
+    return true;
+}
+
+bool QREncoder::generateLinear(std::string_view text) {
+    heightRatio_ = kLinearHeightRatio;
+    switch (symbologyType_) {
+        case BarcodeType::Ean8:
+        case BarcodeType::Ean13:
+        case BarcodeType::UpcA:
+        case BarcodeType::UpcE: return renderLinear(EanUpcSymbology(), text);
+        case BarcodeType::Code25: return renderLinear(Code25Symbology(), text);
+        case BarcodeType::Code39: return renderLinear(Code39Symbology(), text);
+        case BarcodeType::Code128: return renderLinear(Code128Symbology(), text);
+        default: return false;
+    }
+}
+
+bool QREncoder::renderLinear(const LinearSymbology& symbology, std::string_view text) {
+    size_ = symbology.moduleCount(text.size());
+    if (size_ > kMaxImageSide) return false;
+
+    Matrix<uint8_t> image = allocateImage();
+    LinearText record = {.type = symbologyType_, .text = std::string(text)};
+    if (image.empty() || !symbology.draw(record, {image.cols(), image.rows()}, image.elements())) return false;
+
+    text_ = std::move(record.text);
     imageSize_ = image.count();
     return true;
 }

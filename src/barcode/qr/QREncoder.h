@@ -11,8 +11,11 @@
 #include "barcode/qr/QRSymbol.h"
 #include "barcode/qr/ReedSolomonCodec.h"
 #include "core/Memory.h"
+#include "math/Matrix.h"
 
 namespace kelm {
+
+class LinearSymbology;
 
 /// How the generator's callers choose among the modes of `QREncoder::generate`.
 enum class QREncoderMode { Alphanumeric = 0, Byte = 1, Utf8 = 2 };
@@ -21,17 +24,18 @@ enum class QREncoderMode { Alphanumeric = 0, Byte = 1, Utf8 = 2 };
 /// it; after a failure there is no image.
 class QREncoder : public QRSymbol {
 public:
-    /// Generates a symbol of `text`, up to its first zero byte. The last three arguments matter only for a QR symbol.
+    /// Generates a symbol of `text`, up to its first zero byte. A linear one is drawn by its `LinearSymbology`, at one
+    /// pixel per module, and the last three arguments do not matter.
     ///
-    /// That is a single segment in the smallest version that holds it, with carriage returns turned into line feeds,
-    /// at 4 pixels per module. `mode` is one of
+    /// A QR symbol is a single segment in the smallest version that holds it, with carriage returns turned into line
+    /// feeds, at 4 pixels per module. `mode` is one of
     /// - `Alphanumeric`, which turns lower-case letters into capitals;
     /// - `Byte`;
     /// - `Eci`, for UTF-8 text: a byte segment all the same, without an ECI header, but beginning with a byte-order
     ///   mark if `withByteOrderMark`.
     ///
     /// False for a type, mode or level that does not exist or is not listed, for a text that the symbol cannot carry,
-    /// and when there is no memory for the image.
+    /// and for an image that would be over 32,768 pixels wide or for which there is no memory.
     [[nodiscard]] bool generate(std::string_view text, BarcodeType type, QRMode mode = QRMode::Byte,
                                 QRLevel level = QRLevel::L, bool withByteOrderMark = false);
 
@@ -52,12 +56,17 @@ public:
     [[nodiscard]] bool copyModuleImage(std::span<uint8_t> buffer, int width, int height) const;
 
 private:
+    void startOver(BarcodeType type);
+
     bool generateQR(std::string_view text, QRMode mode, QRLevel level, bool withByteOrderMark);
     bool encodePayload();
     std::optional<int> chooseVersion() const;
     void buildDataCodewords();
     void chooseMask();
     bool renderModules();
+
+    bool generateLinear(std::string_view text);
+    bool renderLinear(const LinearSymbology& symbology, std::string_view text);
 
     /// Makes room for `imageWidth()` × `imageHeight()` pixels. Empty when there is no memory for them.
     Matrix<uint8_t> allocateImage();

@@ -12,6 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "ForeignQRSymbols.h"
+#include "barcode/linear/Code128Symbology.h"
+#include "barcode/linear/Code25Symbology.h"
+#include "barcode/linear/Code39Symbology.h"
+#include "barcode/linear/EanUpcSymbology.h"
 #include "barcode/qr/QRDecoder.h"
 #include "support/QRModules.h"
 
@@ -246,6 +250,39 @@ TEST(QREncoder, RendersSquareModulesInAQuietZone) {
         EXPECT_EQ(elementsOf(imageOf(encoder)), elementsOf(expected));
     }
     EXPECT_FALSE(encoder.build(1 << 30));
+}
+
+TEST(QREncoder, DrawsLinearSymbolsAtOnePixelPerModule) {
+    const EanUpcSymbology eanUpc;
+    const Code25Symbology code25;
+    const Code39Symbology code39;
+    const Code128Symbology code128;
+    const struct {
+        BarcodeType type;
+        const LinearSymbology& symbology;
+        std::string_view text;
+    } kCases[] = {
+        {BarcodeType::Code128, code128, "Kelm 128"},   {BarcodeType::Ean8, eanUpc, "96385074"},
+        {BarcodeType::Ean13, eanUpc, "4006381333931"}, {BarcodeType::UpcA, eanUpc, "036000291452"},
+        {BarcodeType::UpcE, eanUpc, "4252614"},        {BarcodeType::Code25, code25, "123456"},
+        {BarcodeType::Code39, code39, "KELM-39"},
+    };
+    QREncoder encoder;
+    for (const auto& [type, symbology, text] : kCases) {
+        SCOPED_TRACE(barcodeTypeName(type));
+        ASSERT_TRUE(encoder.generate(text, type));
+
+        const int width = symbology.moduleCount(text.size());
+        Matrix<uint8_t> expected((4 * width + 5) / 10, width);
+        LinearText record = {.type = type, .text = std::string(text)};
+        ASSERT_TRUE(symbology.draw(record, {width, expected.rows()}, expected.elements()));
+        EXPECT_EQ(encoder.imageWidth(), width);
+        EXPECT_EQ(elementsOf(imageOf(encoder)), elementsOf(expected));
+    }
+    EXPECT_FALSE(encoder.generate(std::string(7000, 'A'), BarcodeType::Code39));
+
+    ASSERT_TRUE(encoder.generate("square again", BarcodeType::QR));
+    EXPECT_EQ(encoder.imageHeight(), 116);
 }
 
 TEST(QREncoder, CopiesItsImageOnlyAtItsOwnSize) {
