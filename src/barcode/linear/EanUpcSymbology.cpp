@@ -142,11 +142,8 @@ bool endsInCheckDigit(std::string_view number) {
     return number.back() == eanCheckDigit(number.substr(0, number.size() - 1));
 }
 
-/// Adds what the parity pattern carries to the digits in the record's text, sets the type and verifies the number.
-bool completeNumber(const EanFormat& format, unsigned parity, LinearText& record) {
-    std::string& text = record.text;
-    record.type = format.type;
-
+/// Adds what the parity pattern carries to the digits that were read, and verifies the number.
+bool completeNumber(const EanFormat& format, unsigned parity, std::string& text) {
     if (format.type == BarcodeType::UpcE) {
         const std::optional<int> carried = carriedBy(parity, kUpcEParities);
         if (!carried) return false;
@@ -161,31 +158,29 @@ bool completeNumber(const EanFormat& format, unsigned parity, LinearText& record
         const std::optional<int> leadingDigit = carriedBy(parity, kEan13Parities);
         if (!leadingDigit || format.type != BarcodeType::Ean13) return false;
         text.insert(0, 1, static_cast<char>('0' + *leadingDigit));
-    } else if (format.type == BarcodeType::Ean13) {
-        record.type = BarcodeType::UpcA;
     }
     return endsInCheckDigit(text);
 }
 
 /// Tries the ways to settle the ties, the tied candidate first and the earlier digit slowest, until a number verifies.
-bool resolveDigits(const EanFormat& format, std::span<const DigitMatch> digits, LinearText& record) {
+bool resolveDigits(const EanFormat& format, std::span<const DigitMatch> digits, std::string& text) {
     const auto ties = std::count_if(digits.begin(), digits.end(), [](const DigitMatch& match) { return match.tied; });
     for (unsigned choices = 0; choices < 1U << ties; ++choices) {
-        record.text.clear();
+        text.clear();
         unsigned parity = 0;
         auto tiesLeft = ties;
         for (const DigitMatch& match : digits) {
             const bool takeTied = match.tied && (choices >> --tiesLeft & 1) == 0;
             const Digit digit = takeTied ? *match.tied : match.best;
-            if (record.text.size() < format.leftDigits) parity = parity << 1 | static_cast<unsigned>(digit.inSetG);
-            record.text += static_cast<char>('0' + digit.value);
+            if (text.size() < format.leftDigits) parity = parity << 1 | static_cast<unsigned>(digit.inSetG);
+            text += static_cast<char>('0' + digit.value);
         }
-        if (completeNumber(format, parity, record)) return true;
+        if (completeNumber(format, parity, text)) return true;
     }
     return false;
 }
 
-bool readDigits(const EanFormat& format, const SymbolRuns& symbol, float ratio, LinearText& record) {
+bool readDigits(const EanFormat& format, const SymbolRuns& symbol, float ratio, std::string& text) {
     std::array<DigitMatch, kEan13.digits()> digits;
     size_t count = 0;
     for (const Runs half : {symbol.left, symbol.right}) {
@@ -193,7 +188,7 @@ bool readDigits(const EanFormat& format, const SymbolRuns& symbol, float ratio, 
             digits[count] = matchDigit(half.subspan(i, kEanDigitRuns), count < format.leftDigits, ratio);
         }
     }
-    return resolveDigits(format, std::span(digits).first(count), record);
+    return resolveDigits(format, std::span(digits).first(count), text);
 }
 
 std::optional<size_t> readSymbol(const EanFormat& format, Runs runs, size_t start, LinearText& record) {
@@ -201,8 +196,9 @@ std::optional<size_t> readSymbol(const EanFormat& format, Runs runs, size_t star
     const SymbolRuns symbol(format, runs.subspan(start, format.runs()));
     const std::optional<ModuleWidths> widths = measureGuards(symbol);
     if (!widths || !hasQuietZones(runs, start, end, *widths) || !hasPlausibleDigitRuns(symbol)) return std::nullopt;
-    if (!readDigits(format, symbol, widths->bar / widths->space, record)) return std::nullopt;
+    if (!readDigits(format, symbol, widths->bar / widths->space, record.text)) return std::nullopt;
 
+    record.type = record.text.size() == kUpcA.textLength ? BarcodeType::UpcA : format.type;
     record.moduleCount = format.modules();
     return end;
 }

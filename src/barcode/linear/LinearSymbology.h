@@ -37,7 +37,7 @@ public:
     virtual ~LinearSymbology() = default;
 
     /// Reads the first symbol that runs the way of the line into `record` and `state`. A zero byte ends its text.
-    /// When there is none, the record's text is left empty.
+    /// When there is none, the record's text is left empty and the rest as it was.
     [[nodiscard]] virtual bool decode(Runs runs, LinearScanState& state, LinearText& record) const = 0;
 
     /// Draws the record's text as a grey image of the given size, row after row without gaps: the bars and, if the

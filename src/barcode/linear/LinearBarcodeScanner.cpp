@@ -1,0 +1,177 @@
+#include "barcode/linear/LinearBarcodeScanner.h"
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <limits>
+
+#include "barcode/linear/Code128Symbology.h"
+#include "barcode/linear/Code25Symbology.h"
+#include "barcode/linear/Code39Symbology.h"
+#include "barcode/linear/EanUpcSymbology.h"
+#include "barcode/linear/EdgeTracer.h"
+#include "barcode/linear/RunCollector.h"
+#include "core/Saturate.h"
+#include "core/ThreadPool.h"
+#include "math/shapes/PixelGeometry.h"
+
+namespace kelm {
+namespace {
+
+using namespace linear;
+
+constexpr int kMaxVoters = 10;
+constexpr int kLeastVotes = 3;
+constexpr int kLeastRuns = 5;
+
+Point2D swapped(Point2D p) {
+    return {p.y, p.x};
+}
+
+Point2D truncated(Vector2D p) {
+    return {saturateCast<int16_t>(p.x), saturateCast<int16_t>(p.y)};
+}
+
+bool decodeAnySymbology(Runs runs, LinearScanState& state, LinearText& content) {
+    return EanUpcSymbology().decode(runs, state, content) || Code25Symbology().decode(runs, state, content) ||
+           Code39Symbology().decode(runs, state, content) || Code128Symbology().decode(runs, state, content);
+}
+
+struct Bar {
+    Point2D top;
+    Point2D bottom;
+};
+
+Bar traceBar(MatrixView<uint8_t> binary, Point2D point) {
+    return {traceEdge(binary, point, -1), traceEdge(binary, point, 1)};
+}
+
+/// `bar` between the line through the tops of two others and that through their bottoms.
+std::optional<Bar> alignedWith(Bar bar, Bar first, Bar second) {
+    const auto top = core::intersectLines16(bar.top, bar.bottom, first.top, second.top);
+    const auto bottom = core::intersectLines16(bar.top, bar.bottom, first.bottom, second.bottom);
+    if (!top || !bottom) return std::nullopt;
+    return Bar{*top, *bottom};
+}
+
+/// The outer bars are thin and break up easily, so their height is taken from two wider ones where those tell it.
+std::array<Bar, 2> traceOuterBars(MatrixView<uint8_t> binary, const SymbolPoints& points) {
+    const Bar left = traceBar(binary, points.first);
+    const Bar right = traceBar(binary, points.last);
+    if (points.firstInner.x < 0 || points.lastInner.x < 0) return {left, right};
+
+    const Bar firstInner = traceBar(binary, points.firstInner);
+    const Bar lastInner = traceBar(binary, points.lastInner);
+    const std::optional<Bar> alignedLeft = alignedWith(left, firstInner, lastInner);
+    const std::optional<Bar> alignedRight = alignedWith(right, firstInner, lastInner);
+    if (!alignedLeft || !alignedRight) return {left, right};
+    return {*alignedLeft, *alignedRight};
+}
+
+}  // namespace
+
+LinearBarcodeScanner::Segment LinearBarcodeScanner::Segment::transposed() const {
+    return {binary.transposed(), swapped(start), swapped(end), !horizontal};
+}
+
+bool LinearBarcodeScanner::scan(MatrixView<uint8_t> binary, Corners& corners) {
+    constexpr int kMaxSide = std::numeric_limits<decltype(Point2D::x)>::max();
+    const Segment rows = {binary.window(0, 0, kMaxSide, kMaxSide), truncated(corners[1]), truncated(corners[3]), true};
+
+    for (const Segment& segment : {rows, rows.transposed()}) {
+        const Reading* winner = readSegment(segment);
+        if (const auto refined = winner != nullptr ? refine(segment, winner->points) : std::nullopt) {
+            result_ = winner->content;
+            corners = *refined;
+            return true;
+        }
+    }
+    result_ = {};
+    return false;
+}
+
+const LinearBarcodeScanner::Reading* LinearBarcodeScanner::readSegment(const Segment& segment) {
+    for (Reading& reading : readings_) reading.content.type = BarcodeType::None;
+
+    // Rows are taken in order and each is read to its end, so when the voters are complete no earlier one is missing.
+    std::atomic<int> nextRow = 0;
+    std::atomic<int> decoded = 0;
+    const auto share = [&] {
+        while (decoded < kMaxVoters) {
+            const int index = nextRow++;
+            if (index >= kRowCount) return;
+            decoded += readRow(segment, index);
+        }
+    };
+    runOnAllProcessors(std::cref(share));
+    return vote();
+}
+
+int LinearBarcodeScanner::readRow(const Segment& segment, int index) {
+    const int halfHeight = (segment.end.y - segment.start.y) / 2;
+    const int middle = segment.start.y + halfHeight;
+    const int offset = index / 2 * ((halfHeight - 1) / kRowCount + 1);
+    const int row = index % 2 == 0 ? middle - 1 - offset : middle + offset;
+    const int length = segment.end.x - segment.start.x - 1;
+    const int leastRunsToJump = segment.horizontal ? 6 : 7;
+
+    ScanLine rightwards;
+    ScanLine leftwards;
+    collectRuns(segment.binary, {{segment.start.x, row}, 1, length}, leastRunsToJump, rightwards);
+    collectRuns(segment.binary, {{segment.end.x - 1, row}, -1, length}, leastRunsToJump, leftwards);
+
+    const bool readsRightwards = decodeRuns(rightwards, readings_[2 * index]);
+    // Unless a line jumped, the second mostly has the very runs that have just been tried both ways in vain.
+    const Runs tried = rightwards.runs();
+    const Runs next = leftwards.runs();
+    if (!readsRightwards && std::equal(tried.begin(), tried.end(), next.begin(), next.end())) return 0;
+    return static_cast<int>(readsRightwards) + static_cast<int>(decodeRuns(leftwards, readings_[2 * index + 1]));
+}
+
+bool LinearBarcodeScanner::decodeRuns(ScanLine& line, Reading& reading) {
+    if (line.runCount < kLeastRuns) return false;
+
+    LinearScanState state;
+    if (!decodeAnySymbology(line.runs(), state, reading.content)) {
+        line.reverse();
+        if (!decodeAnySymbology(line.runs(), state, reading.content)) return false;
+    }
+    reading.points = line.symbolPoints(state);
+    return true;
+}
+
+const LinearBarcodeScanner::Reading* LinearBarcodeScanner::vote() const {
+    std::array<const Reading*, kMaxVoters> slots;
+    size_t count = 0;
+    for (const Reading& reading : readings_) {
+        if (reading.content.type != BarcodeType::None && count < slots.size()) slots[count++] = &reading;
+    }
+    const std::span voters(slots.data(), count);
+
+    const Reading* winner = nullptr;
+    ptrdiff_t mostVotes = kLeastVotes - 1;
+    for (const Reading* candidate : voters) {
+        const auto agrees = [candidate](const Reading* voter) {
+            return voter->content.text == candidate->content.text;
+        };
+        const ptrdiff_t votes = std::count_if(voters.begin(), voters.end(), agrees);
+        if (votes > mostVotes) {
+            mostVotes = votes;
+            winner = candidate;
+        }
+    }
+    return winner;
+}
+
+std::optional<LinearBarcodeScanner::Corners> LinearBarcodeScanner::refine(const Segment& segment,
+                                                                          const SymbolPoints& points) {
+    const auto [first, last] = traceOuterBars(segment.binary, points);
+    const auto [bottomLeft, topLeft, topRight, bottomRight] =
+        segment.horizontal
+            ? std::array{first.bottom, first.top, last.top, last.bottom}
+            : std::array{swapped(last.top), swapped(first.top), swapped(first.bottom), swapped(last.bottom)};
+    if (topLeft.x >= topRight.x || bottomLeft.x >= bottomRight.x) return std::nullopt;
+    return Corners{bottomLeft.toVector2D(), topLeft.toVector2D(), topRight.toVector2D(), bottomRight.toVector2D()};
+}
+
+}  // namespace kelm

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "barcode/linear/LinearSymbology.h"
+#include "barcode/linear/ScanLine.h"
+#include "math/Matrix.h"
+#include "math/geometry/Vectors.h"
+
+namespace kelm {
+
+/// Finds and reads one linear barcode in a binary image, whose pixels it compares only for equality.
+///
+/// It reads 36 rows from the middle of a window outwards, each in both directions, and then as many columns. A text
+/// counts when at least three of the first ten lines that decode agree on it. The lines are shared out on the worker
+/// pool, but the answer is always that of reading them in order.
+class LinearBarcodeScanner {
+public:
+    /// Bottom-left, top-left, top-right and bottom-right as the image shows them, whichever way the code reads.
+    using Corners = std::array<Vector2D, 4>;
+
+    /// Searches the window between the top-left and the bottom-right of `corners`. On success the corners become the
+    /// code's. Otherwise they stay, and the text is empty and the type `None`.
+    [[nodiscard]] bool scan(MatrixView<uint8_t> binary, Corners& corners);
+
+    [[nodiscard]] const std::string& text() const { return result_.text; }
+    [[nodiscard]] BarcodeType type() const { return result_.type; }
+    [[nodiscard]] int moduleCount() const { return result_.moduleCount; }
+
+private:
+    /// A window whose rows are scan lines. For vertical lines, it and its image are transposed.
+    struct Segment {
+        MatrixView<uint8_t> binary;
+        Point2D start;
+        Point2D end;
+        bool horizontal;
+
+        [[nodiscard]] Segment transposed() const;
+    };
+
+    /// What one line read; nothing while the type is `None`.
+    struct Reading {
+        LinearText content;
+        linear::SymbolPoints points;
+    };
+
+    static constexpr int kRowCount = 36;
+
+    /// Reads the lines of a segment and gives the reading that wins the vote, or null.
+    [[nodiscard]] const Reading* readSegment(const Segment& segment);
+
+    /// Reads one row to the right and to the left, and tells how many of the two lines decoded.
+    int readRow(const Segment& segment, int index);
+
+    /// Tries the symbologies on the line as it is, and then on its reverse, which it leaves in `line`.
+    [[nodiscard]] static bool decodeRuns(linear::ScanLine& line, Reading& reading);
+
+    [[nodiscard]] const Reading* vote() const;
+
+    /// The corners of the code that a line of the segment crosses at `points`; nothing when they are out of order.
+    [[nodiscard]] static std::optional<Corners> refine(const Segment& segment, const linear::SymbolPoints& points);
+
+    /// By row and direction, so that each is written by one worker alone. They keep their texts' memory between scans.
+    std::array<Reading, size_t{2} * kRowCount> readings_;
+    LinearText result_;
+};
+
+}  // namespace kelm
