@@ -18,10 +18,6 @@ enum class BarcodeType : uint32_t {
     Code128 = 8,
 };
 
-[[nodiscard]] constexpr bool isLinear(BarcodeType type) {
-    return type >= BarcodeType::Ean8 && type <= BarcodeType::Code128;
-}
-
 /// The name reported to callers, a constant text; "None" for a code that names no symbology.
 [[nodiscard]] constexpr const char* barcodeTypeName(BarcodeType type) {
     constexpr std::array kNames = {"None", "QR", "EAN8", "EAN13", "UPCA", "UPCE", "CODE25", "CODE39", "CODE128"};
