@@ -137,4 +137,16 @@ void Camera::scaleIntrinsics(float sx, float sy) {
     kInverse_(1, 2) *= sy / sx;
 }
 
+Vector3D backprojectToPlane(const Camera& camera, const Vector3D& normal, const Vector3D& pixel, float distance) {
+    constexpr float kMinDepth = 1e-6f;
+
+    const Matrix3x3& rotation = camera.pose().rotationMatrix();
+    const Vector3D& translation = camera.pose().translation();
+    const Vector3D seenNormal = rotation * normal;
+    const Vector3D ray = camera.unproject(pixel);
+    const Vector3D point = ray * ((seenNormal.dot(translation) + distance) / seenNormal.dot(ray));
+    if (!isFinite(point) || point.z < kMinDepth) return {};
+    return rotation.transpose() * (point - translation);
+}
+
 }  // namespace kelm

@@ -119,4 +119,9 @@ private:
     LensDistortion distortion_;
 };
 
+/// The point of the world's plane normal · X = distance that the camera, from its pose, sees at a homogeneous pixel;
+/// (0, 0, 0) when the plane is not ahead there.
+[[nodiscard]] Vector3D backprojectToPlane(const Camera& camera, const Vector3D& normal, const Vector3D& pixel,
+                                          float distance);
+
 }  // namespace kelm

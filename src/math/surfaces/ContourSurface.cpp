@@ -77,15 +77,7 @@ void ContourSurface::setFromCamera(const Camera& camera) {
 }
 
 Vector3D ContourSurface::objectPlanePoint(const Camera& camera, const Vector3D& pixel) {
-    constexpr float kMinDepth = 1e-6f;
-
-    const Matrix3x3& rotation = camera.pose().rotationMatrix();
-    const Vector3D& translation = camera.pose().translation();
-    const Vector3D planeNormal = rotation.column(2);
-    const Vector3D ray = camera.unproject(pixel);
-    const Vector3D point = ray * ((planeNormal.dot(translation) + 1.0f) / planeNormal.dot(ray));
-    if (!isFinite(point) || point.z < kMinDepth) return {};
-    return rotation.transpose() * (point - translation);
+    return backprojectToPlane(camera, kUnitZ, pixel, 1.0f);
 }
 
 std::vector<ContourSurface::Edge> ContourSurface::edges() const {
