@@ -94,26 +94,33 @@ bool isQuiet(const int* r) {
     return r[-1] > 2 * (narrowBars(r) + narrowSpaces(r));
 }
 
-/// The ratio of bar to space, if the narrow elements of a start character are alike.
+std::optional<char> readCharacter(Runs character, float ratio) {
+    const auto found = std::find(kCharacterMasks.begin(), kCharacterMasks.end(), wideElements(character, ratio, 8));
+    if (found == kCharacterMasks.end()) return std::nullopt;
+    return kAlphabet[found - kCharacterMasks.begin()];
+}
+
+/// The ratio of bar to space, if these are the runs of a start character.
 std::optional<float> readStart(const int* r) {
     const float bar = static_cast<float>(narrowBars(r)) / 3;
     const float space = static_cast<float>(narrowSpaces(r)) / 3;
     if (!matches(r[0], bar) || !matches(r[2], bar) || !matches(r[8], bar)) return std::nullopt;
     if (!matches(r[3], space) || !matches(r[5], space) || !matches(r[7], space)) return std::nullopt;
-    return bar / space;
+
+    // Wide elements of only two modules pass for narrow above, so a cut symbol could start at a data character.
+    const float ratio = bar / space;
+    if (readCharacter({r, kCharacterRuns}, ratio) != kStartStop) return std::nullopt;
+    return ratio;
 }
 
 /// Reads the characters from run `first` on, and gives the index after the stop character.
 std::optional<size_t> readCharacters(Runs runs, size_t first, float ratio, std::string& text) {
     text.clear();
     for (size_t i = first; i + kCharacterRuns <= runs.size(); i += kPitchRuns) {
-        const unsigned wide = wideElements(runs.subspan(i, kCharacterRuns), ratio, 8);
-        const auto found = std::find(kCharacterMasks.begin(), kCharacterMasks.end(), wide);
-        if (found == kCharacterMasks.end()) break;
-
-        const char character = kAlphabet[found - kCharacterMasks.begin()];
+        const std::optional<char> character = readCharacter(runs.subspan(i, kCharacterRuns), ratio);
+        if (!character) break;
         if (character == kStartStop) return i + kCharacterRuns;
-        text += character;
+        text += *character;
     }
     return std::nullopt;
 }
