@@ -1,0 +1,244 @@
+#include "barcode/linear/LinearBarcodeScanner.h"
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "barcode/linear/EdgeTracer.h"
+#include "barcode/linear/RunCollector.h"
+#include "support/Geometry.h"
+#include "support/LinearSamples.h"
+#include "support/SceneRenderer.h"
+
+namespace kelm {
+namespace {
+
+using namespace linear;
+using namespace test;
+using Corners = LinearBarcodeScanner::Corners;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+constexpr const LinearSample& kEan8 = kLinearSamples[0];
+constexpr const LinearSample& kEan13 = kLinearSamples[1];
+constexpr const LinearSample& kCode25 = kLinearSamples[4];
+constexpr const LinearSample& kCode128 = kLinearSamples[7];
+
+Matrix<uint8_t> barsOf(const LinearSample& sample) {
+    return modulesOf({sample.modules});
+}
+
+Corners boxOf(float left, float top, float right, float bottom) {
+    return {{{left, bottom}, {left, top}, {right, top}, {right, bottom}}};
+}
+
+Corners wholeOf(MatrixView<uint8_t> image) {
+    return boxOf(0, 0, static_cast<float>(image.cols()), static_cast<float>(image.rows()));
+}
+
+std::string textIn(MatrixView<uint8_t> image, Corners window) {
+    LinearBarcodeScanner scanner;
+    return scanner.scan(image, window) ? scanner.text() : "";
+}
+
+std::string textIn(MatrixView<uint8_t> image) {
+    return textIn(image, wholeOf(image));
+}
+
+void expectNear(const Corners& actual, const Corners& expected, float tolerance) {
+    for (size_t i = 0; i < 4; ++i) EXPECT_THAT(actual[i], IsNear(expected[i], tolerance)) << "corner " << i;
+}
+
+std::vector<int> runsAlong(MatrixView<uint8_t> image, LinePath path, int leastRunsToJump = 6) {
+    ScanLine line;
+    collectRuns(image, path, leastRunsToJump, line);
+    return {line.runs().begin(), line.runs().end()};
+}
+
+/// Eight bars, 2 wide and 2 apart from column 14 on, that lean to the left by `lean` columns in rows 1 to 21. From the
+/// fourth on they begin only in row 2, and so row 1 leaves them.
+Matrix<uint8_t> leaningBars(int lean) {
+    return planeOf(24, 100, [=](int y, int x) {
+        const int along = x - 14 + (y - 1) * lean / 20;
+        const bool inside = y >= (along < 12 ? 1 : 2) && y <= 21 && along >= 0 && along < 32;
+        return inside && along % 4 < 2 ? 0 : 255;
+    });
+}
+
+TEST(EdgeTracer, FollowsASlantedBarToItsEnds) {
+    const Matrix<uint8_t> image = modulesOf({"........",  //
+                                             ".##.....",  //
+                                             "..###...",  //
+                                             "....#...",  //
+                                             "...###..",  //
+                                             "...#.#.."});
+    EXPECT_EQ(traceEdge(image, {4, 3}, -1), Point2D(2, 1));
+    EXPECT_EQ(traceEdge(image, {2, 1}, 1), Point2D(3, 5));
+    EXPECT_EQ(traceEdge(image, {8, 3}, 1), Point2D(8, 3));
+}
+
+TEST(RunCollector, ReadsBothWaysAndIgnoresChangesAtTheBorder) {
+    const Matrix<uint8_t> image = modulesOf({"..........", "#..###.##.", ".........."});
+    EXPECT_THAT(runsAlong(image, {{0, 1}, 1, 9}), ElementsAre(1, 2, 3, 1, 3));
+    EXPECT_THAT(runsAlong(image, {{9, 1}, -1, 9}), ElementsAre(1, 2, 1, 3, 3));
+    EXPECT_THAT(runsAlong(image, {{2, 1}, 1, 20}), ElementsAre(1, 3, 1, 16));
+    for (const LinePath path : {LinePath{{0, 0}, 1, 9}, LinePath{{0, 2}, 1, 9}, LinePath{{0, 1}, 1, 1},
+                                LinePath{{-1, 1}, 1, 9}, LinePath{{8, 1}, 1, 9}, LinePath{{10, 1}, -1, 9}}) {
+        EXPECT_THAT(runsAlong(image, path), IsEmpty());
+    }
+}
+
+TEST(RunCollector, AbandonsALineOfTooManyRuns) {
+    const Matrix<uint8_t> stripes = planeOf(3, 600, [](int, int x) { return x % 2; });
+    EXPECT_EQ(runsAlong(stripes, {{0, 1}, 1, 512}).size(), 512U);
+    EXPECT_THAT(runsAlong(stripes, {{0, 1}, 1, 513}), IsEmpty());
+}
+
+TEST(RunCollector, JumpsAlongABarThatLeansEnough) {
+    const LinePath path = {{0, 1}, 1, 99};
+    EXPECT_THAT(runsAlong(leaningBars(9), path), ElementsAre(14, 2, 2, 2, 2, 2, 76));
+    EXPECT_THAT(runsAlong(leaningBars(10), path, 7), ElementsAre(14, 2, 2, 2, 2, 2, 76));
+
+    ScanLine line;
+    collectRuns(leaningBars(10), path, 6, line);
+    EXPECT_EQ(line.runCount, 17);
+    EXPECT_EQ(line.pixelAt(19), Point2D(19, 1));
+    EXPECT_EQ(line.pixelAt(20), Point2D(10, 21));
+
+    line.reverse();
+    EXPECT_EQ(line.origin, Point2D(99, 21));
+    EXPECT_EQ(line.pixelAt(89), Point2D(10, 21));
+    EXPECT_EQ(line.pixelAt(90), Point2D(19, 1));
+}
+
+TEST(ScanLine, GivesTheSymbolPointsFromLeftToRight) {
+    ScanLine line = {.origin = {0, 7}, .runCount = 10, .lengths = {10, 2, 2, 4, 2, 6, 2, 2, 20, 5}, .jumps = {}};
+    EXPECT_EQ(line.symbolPoints({10, 30}), (SymbolPoints{{10, 7}, {14, 7}, {20, 7}, {29, 7}}));
+    line.reverse();
+    EXPECT_EQ(line.symbolPoints({25, 45}), (SymbolPoints{{10, 7}, {17, 7}, {25, 7}, {29, 7}}));
+}
+
+TEST(LinearBarcodeScanner, ReadsEveryTypeAtEveryRightAngleAndGivesItsCorners) {
+    LinearBarcodeScanner scanner;
+    for (const LinearSample& sample : kLinearSamples) {
+        for (int variant = 0; variant < 12; ++variant) {
+            const int scale = variant / 4 + 1;
+            const int turns = variant % 4;
+            SCOPED_TRACE(testing::Message() << sample.text << " at " << scale << " pixels, turned " << turns);
+            const Matrix<uint8_t> bars = barsOf(sample);
+            const int length = bars.cols() * scale + 60;
+            SceneRenderer scene(turns % 2 == 0 ? length : 80, turns % 2 == 0 ? 80 : length);
+            Corners drawn = scene.drawExact(bars, {30, 30}, {scale, 20}, turns);
+            std::rotate(drawn.rbegin(), drawn.rbegin() + turns, drawn.rend());
+
+            Corners corners = wholeOf(scene.pixels());
+            ASSERT_TRUE(scanner.scan(scene.pixels(), corners));
+            EXPECT_EQ(scanner.text(), sample.text);
+            EXPECT_EQ(scanner.type(), sample.type);
+            // At one pixel to a module, the end of an EAN or UPC symbol is taken to be its last bar but one.
+            expectNear(corners, drawn, scale == 1 ? 3 : 1);
+        }
+    }
+}
+
+TEST(LinearBarcodeScanner, ReadsLightBarsOnDark) {
+    SceneRenderer scene(240, 60, 0);
+    scene.setInk({.dark = 255, .light = 0});
+    scene.drawExact(barsOf(kEan13), {20, 10}, {2, 40});
+    EXPECT_EQ(textIn(scene.pixels()), kEan13.text);
+}
+
+TEST(LinearBarcodeScanner, FollowsASymbolThatNoStraightLineCrosses) {
+    for (const float rotation : {30.0f, -35.0f, 145.0f}) {
+        SCOPED_TRACE(rotation);
+        SceneRenderer scene(480, 400);
+        Corners drawn = scene.draw(barsOf(kEan13), Placement{{240, 200}, 380, 150, rotation}.corners());
+        scene.threshold();
+        if (rotation > 90) std::rotate(drawn.begin(), drawn.begin() + 2, drawn.end());
+
+        LinearBarcodeScanner scanner;
+        Corners corners = wholeOf(scene.pixels());
+        ASSERT_TRUE(scanner.scan(scene.pixels(), corners));
+        EXPECT_EQ(scanner.text(), kEan13.text);
+        expectNear(corners, drawn, 6);
+    }
+}
+
+TEST(LinearBarcodeScanner, NeedsTwoRowsAmongThoseItReads) {
+    // The rows read in a frame 216 high are 107, 104, … 56 and 108, 111, … 159.
+    const struct {
+        int top;
+        int height;
+        bool reads;
+    } cases[] = {{107, 2, true}, {108, 3, false}, {56, 4, true}, {20, 39, false}, {156, 4, true}, {157, 40, false}};
+    for (const auto& [top, height, reads] : cases) {
+        SceneRenderer scene(200, 216);
+        scene.drawExact(barsOf(kEan8), {30, top}, {2, height});
+        EXPECT_EQ(textIn(scene.pixels()), reads ? kEan8.text : "") << top;
+    }
+}
+
+TEST(LinearBarcodeScanner, VotesAmongTheFirstTenLinesAndPrefersTheEarlierText) {
+    // Rows are read in the order 29, 30, 28, 31, 27, … and each gives two votes.
+    const auto winner = [](const std::vector<std::pair<const LinearSample*, std::vector<int>>>& rowsBySample) {
+        SceneRenderer scene(260, 60);
+        for (const auto& [sample, rows] : rowsBySample) {
+            for (const int row : rows) scene.drawExact(barsOf(*sample), {30, row}, {2, 1});
+        }
+        return textIn(scene.pixels());
+    };
+    EXPECT_EQ(winner({{&kEan8, {29, 28, 26, 25, 24, 23}}, {&kCode128, {30, 31, 27}}}), kCode128.text);
+    EXPECT_EQ(winner({{&kEan8, {29, 28}}, {&kCode128, {30, 31, 32, 33}}, {&kEan13, {27}}}), kEan8.text);
+}
+
+TEST(LinearBarcodeScanner, SearchesOnlyItsWindow) {
+    SceneRenderer scene(440, 60);
+    scene.drawExact(barsOf(kEan8), {30, 10}, {2, 40});
+    scene.drawExact(barsOf(kCode128), {260, 10}, {2, 40});
+    EXPECT_EQ(textIn(scene.pixels(), boxOf(0, 0, 220, 60)), kEan8.text);
+    EXPECT_EQ(textIn(scene.pixels(), boxOf(220, 0, 440, 60)), kCode128.text);
+    EXPECT_EQ(textIn(scene.pixels(), boxOf(100, 0, 340, 60)), "");
+}
+
+TEST(LinearBarcodeScanner, ForgetsItsResultWhenASymbolIsCut) {
+    SceneRenderer scene(260, 60);
+    scene.drawExact(barsOf(kCode25), {30, 10}, {2, 40});
+    LinearBarcodeScanner scanner;
+    Corners corners = wholeOf(scene.pixels());
+    ASSERT_TRUE(scanner.scan(scene.pixels(), corners));
+    EXPECT_EQ(scanner.moduleCount(), 113);
+
+    for (int cut = 30; cut < 220; cut += 4) {
+        const MatrixView<uint8_t> rest = scene.pixels().window(0, cut, 60, 260);
+        corners = wholeOf(rest);
+        EXPECT_FALSE(scanner.scan(rest, corners)) << cut;
+        EXPECT_EQ(corners, wholeOf(rest));
+    }
+    EXPECT_EQ(scanner.text(), "");
+    EXPECT_EQ(scanner.type(), BarcodeType::None);
+}
+
+TEST(LinearBarcodeScanner, FindsNothingInClutterWhateverTheWindow) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    TestRandom random;
+    for (int round = 0; round < 20; ++round) {
+        // Slanted stripes with gaps and specks make the lines jump about, up to the borders.
+        const int slant = random.integer(-4, 4);
+        const std::vector<uint8_t> stripes = random.bytes(400);
+        const Matrix<uint8_t> image = planeOf(random.integer(40, 120), 200, [&](int y, int x) {
+            const bool gap = (x + 3 * y) / 60 % 2 == 0;
+            return (gap || stripes[(x + slant * y / 5 + 200) / 2] < 128) != (random.byte() < round);
+        });
+        for (const Corners& window : {wholeOf(image), boxOf(-20, -20, 260, 200), boxOf(5, 5, 1e9f, 60),
+                                      boxOf(150, 90, 20, 10), boxOf(kNaN, kNaN, kNaN, -1e9f)}) {
+            EXPECT_EQ(textIn(image, window), "");
+        }
+    }
+    EXPECT_EQ(textIn({}), "");
+}
+
+}  // namespace
+}  // namespace kelm

@@ -1,0 +1,410 @@
+#include "barcode/linear/LinearSymbology.h"
+
+#include <algorithm>
+#include <numeric>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "barcode/linear/Code128Symbology.h"
+#include "barcode/linear/Code128Table.h"
+#include "barcode/linear/Code25Symbology.h"
+#include "barcode/linear/Code39Symbology.h"
+#include "barcode/linear/EanUpcSymbology.h"
+#include "support/LinearSamples.h"
+
+namespace kelm {
+namespace {
+
+using enum BarcodeType;
+using Widths = std::vector<int>;
+
+constexpr const char* kUnread = "(unread)";
+
+// The modules of each element, typed from the standards.
+constexpr const char* kEan13 = "111 3211 1123 1114 1411 3121 1222 11111 1411 1411 1411 3112 1411 2221 111";
+constexpr const char* kUpcA = "111 3211 1411 1114 3211 3211 3211 11111 2122 3112 2221 1132 1231 2122 111";
+constexpr const char* kUpcE = "111 2311 2122 1321 2212 1114 2221 111111";
+constexpr const char* kCode25 = "1111 1311313113 1333111131 311";
+constexpr const char* kCode39 = "131131311 2 311113113 2 131131311";
+constexpr const char* kCode128 = "211214 111323 131123 411131 2331112";
+
+struct TypedSymbol {
+    BarcodeType type;
+    const char* text;
+    const char* elements;
+};
+
+constexpr TypedSymbol kTypedSymbols[] = {
+    {Ean13, "4006381333931", kEan13}, {UpcA, "036000291452", kUpcA}, {UpcE, "04252614", kUpcE},
+    {Code25, "123", kCode25},         {Code39, "A", kCode39},        {Code128, "AB", kCode128},
+};
+
+const LinearSymbology& symbologyOf(BarcodeType type) {
+    static const EanUpcSymbology eanUpc;
+    static const Code25Symbology code25;
+    static const Code39Symbology code39;
+    static const Code128Symbology code128;
+    switch (type) {
+        case Code25: return code25;
+        case Code39: return code39;
+        case Code128: return code128;
+        default: return eanUpc;
+    }
+}
+
+/// The runs of elements given as digits, with `spread` pixels moved from each space to each bar.
+Widths widthsOf(std::string_view elements, int scale = 1, int spread = 0) {
+    Widths widths;
+    for (const char digit : elements) {
+        if (digit != ' ') widths.push_back((digit - '0') * scale + (widths.size() % 2 == 0 ? spread : -spread));
+    }
+    return widths;
+}
+
+Widths between(Widths before, const Widths& symbol, const Widths& after) {
+    before.insert(before.end(), symbol.begin(), symbol.end());
+    before.insert(before.end(), after.begin(), after.end());
+    return before;
+}
+
+Widths framed(const Widths& symbol) {
+    return between({3, 200}, symbol, {200, 3});
+}
+
+template <typename Pixels>
+Widths runsOf(const Pixels& pixels) {
+    Widths runs;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        if (i == 0 || pixels[i] != pixels[i - 1]) runs.push_back(0);
+        ++runs.back();
+    }
+    return runs;
+}
+
+std::string textOf(BarcodeType type, const Widths& runs) {
+    LinearScanState state;
+    LinearText record;
+    record.text = "stale";
+    if (symbologyOf(type).decode(runs, state, record)) return record.text;
+    EXPECT_EQ(record.text, "");
+    return kUnread;
+}
+
+/// The runs of the narrowest row that holds the symbol, quiet zones included; none when it is refused.
+Widths drawnRuns(BarcodeType type, const std::string& text) {
+    LinearText record{type, text};
+    std::vector<uint8_t> row(symbologyOf(type).moduleCount(text.size()));
+    return symbologyOf(type).drawBars(record, row) ? runsOf(row) : Widths();
+}
+
+/// The Code 128 symbol of a start value and data values.
+Widths code128Of(Widths values, int checkError = 0) {
+    int checksum = values[0] + checkError;
+    for (size_t i = 1; i < values.size(); ++i) checksum += static_cast<int>(i) * values[i];
+    values.insert(values.end(), {checksum % 103, 106});
+    Widths widths;
+    for (const int value : values) {
+        widths.insert(widths.end(), linear::kCode128Patterns[value].begin(), linear::kCode128Patterns[value].end());
+    }
+    widths.push_back(2);
+    return framed(widths);
+}
+
+/// Five elements of which the two wide ones, weighted 1, 2, 4, 7 and 0, add up to the digit, or to 11 for 0.
+Widths twoOfFive(int digit) {
+    constexpr int kWeights[] = {1, 2, 4, 7, 0};
+    Widths widths(5, 1);
+    for (int i = 0; i < 5; ++i) {
+        for (int j = 0; j < i; ++j) {
+            if ((kWeights[i] + kWeights[j]) % 11 == digit) widths[i] = widths[j] = 3;
+        }
+    }
+    return widths;
+}
+
+TEST(LinearSymbology, ReadsTheSymbolsOfOtherEncoders) {
+    for (const auto& [type, text, modules] : test::kLinearSamples) {
+        LinearScanState state;
+        LinearText record;
+        EXPECT_TRUE(symbologyOf(type).decode(framed(runsOf(std::string_view(modules))), state, record)) << text;
+        EXPECT_EQ(record.text, text);
+        EXPECT_EQ(record.type, type) << text;
+    }
+}
+
+TEST(LinearSymbology, TellsTheModulesAndTheExtentOfASymbol) {
+    const struct {
+        BarcodeType type;
+        const char* elements;
+        int moduleCount;
+        int width;
+    } cases[] = {{Ean13, kEan13, 95, 189},  {UpcA, kUpcA, 95, 189},    {UpcE, kUpcE, 51, 101},
+                 {Code25, kCode25, 59, 90}, {Code39, kCode39, 83, 98}, {Code128, kCode128, 79, 114}};
+    for (const auto& [type, elements, moduleCount, width] : cases) {
+        SCOPED_TRACE(barcodeTypeName(type));
+        LinearScanState state;
+        LinearText record;
+        ASSERT_TRUE(symbologyOf(type).decode(framed(widthsOf(elements, 2)), state, record));
+        EXPECT_EQ(record.moduleCount, moduleCount);
+        EXPECT_EQ(state.position, 203);
+        EXPECT_EQ(state.endPosition, 203 + width);
+    }
+}
+
+TEST(LinearSymbology, CompensatesBarsThatSpreadOrShrink) {
+    for (const auto& [type, text, elements] : kTypedSymbols) {
+        for (const int spread : {-1, 0, 1}) EXPECT_EQ(textOf(type, framed(widthsOf(elements, 8, spread))), text);
+    }
+    EXPECT_EQ(textOf(Ean13, framed(widthsOf(kEan13, 10, 2))), "4006381333931");
+}
+
+TEST(LinearSymbology, NeedsItsQuietZones) {
+    const struct {
+        BarcodeType type;
+        const char* elements;
+        int before;
+        int after;
+    } cases[] = {{Ean13, kEan13, 15, 15},
+                 {UpcE, kUpcE, 15, 15},
+                 {Code25, kCode25, 16, 16},
+                 {Code39, kCode39, 25, 12},
+                 {Code128, kCode128, 15, 1}};
+    for (const auto& [type, elements, before, after] : cases) {
+        SCOPED_TRACE(barcodeTypeName(type));
+        const Widths symbol = widthsOf(elements, 2);
+        EXPECT_NE(textOf(type, between({9, before}, symbol, {after, 9})), kUnread);
+        EXPECT_EQ(textOf(type, between({9, before - 1}, symbol, {after, 9})), kUnread);
+        EXPECT_EQ(textOf(type, between({9, before}, symbol, {std::max(after - 1, 1), 9})) == kUnread, after > 1);
+
+        // The ends of the line excuse them, except for 2 of 5.
+        EXPECT_EQ(textOf(type, between({1}, symbol, {after})) == kUnread, type == Code25);
+        EXPECT_EQ(textOf(type, between({before}, symbol, {1})) == kUnread, type == Code25);
+        EXPECT_EQ(textOf(type, between({}, symbol, {after})) == kUnread, type == Code25);
+        EXPECT_EQ(textOf(type, between({before}, symbol, {})) == kUnread, type == Code25);
+    }
+}
+
+TEST(LinearSymbology, ReadsNothingFromACutSymbol) {
+    for (const auto& [type, text, modules] : test::kLinearSamples) {
+        const Widths symbol = runsOf(std::string_view(modules));
+        for (auto cut = symbol.begin() + 1; cut != symbol.end(); ++cut) {
+            EXPECT_EQ(textOf(type, between({50}, {symbol.begin(), cut}, {})), kUnread) << text;
+            EXPECT_EQ(textOf(type, between({}, {cut, symbol.end()}, {50})), kUnread) << text;
+        }
+    }
+}
+
+TEST(LinearSymbology, DrawsTheElementsOfTheStandards) {
+    EXPECT_EQ(drawnRuns(Ean13, "4006381333930"), between({7}, widthsOf(kEan13), {10}));
+    EXPECT_EQ(drawnRuns(UpcA, "036000291452"), between({7}, widthsOf(kUpcA), {3}));
+    EXPECT_EQ(drawnRuns(UpcE, "4252610"), between({7}, widthsOf(kUpcE), {12}));
+    EXPECT_EQ(drawnRuns(Ean8, "91821439"),
+              between({7}, runsOf(std::string_view(test::kLinearSamples[0].modules)), {3}));
+    EXPECT_EQ(drawnRuns(Code25, "123"), between({9}, widthsOf(kCode25), {9}));
+    EXPECT_EQ(drawnRuns(Code25, "0123"), drawnRuns(Code25, "123"));
+    EXPECT_EQ(drawnRuns(Code39, "A"), between({17}, widthsOf(kCode39), {17}));
+    EXPECT_EQ(drawnRuns(Code128, "AB"), between({11}, widthsOf(kCode128), {11}));
+}
+
+TEST(LinearSymbology, CentresWholePixelModulesInTheRow) {
+    LinearText record{Code128, "AB"};
+    std::vector<uint8_t> row(3 * 79 + 9);
+    ASSERT_TRUE(Code128Symbology().drawBars(record, row));
+    EXPECT_EQ(runsOf(row), between({4 + 33}, widthsOf(kCode128, 3), {33 + 5}));
+    EXPECT_EQ(row[0], 255);
+    EXPECT_EQ(row[37], 0);
+    EXPECT_EQ(record.moduleCount, 79);
+    EXPECT_EQ(record.cellWidth, 33);
+}
+
+TEST(LinearSymbology, RefusesWhatItCannotDraw) {
+    const std::pair<BarcodeType, const char*> cases[] = {
+        {Code128, ""},       {Code128, "a\n"},        {Code128, "\xe9"},
+        {Code39, ""},        {Code39, "a"},           {Code39, "A*B"},
+        {Code25, ""},        {Code25, "12x"},         {Ean8, "12345"},
+        {Ean8, "123456789"}, {Ean13, "400638133393"}, {Ean13, "x006381333931"},
+        {UpcA, ""},          {UpcE, "04252614"},      {UpcE, "425261x"},
+        {QR, "12345670"}};
+    for (const auto& [type, text] : cases) EXPECT_EQ(drawnRuns(type, text), Widths()) << text;
+
+    for (const BarcodeType type : {Ean8, Code25, Code39, Code128}) {
+        const LinearSymbology& symbology = symbologyOf(type);
+        LinearText record{type, "01234565"};
+        const int width = symbology.moduleCount(8);
+        std::vector<uint8_t> pixels(static_cast<size_t>(width) * 2);
+        EXPECT_TRUE(symbology.draw(record, {width, 2}, pixels));
+        EXPECT_FALSE(symbology.draw(record, {width - 1, 2}, pixels));
+        EXPECT_FALSE(symbology.draw(record, {width, 3}, pixels));
+        EXPECT_FALSE(symbology.draw(record, {width, 0}, pixels));
+    }
+}
+
+/// The rows of a drawn image: '|' for the bars, ' ' for white and '-' for anything else.
+std::string rowKinds(BarcodeType type, const std::string& text, int height) {
+    const int width = symbologyOf(type).moduleCount(text.size());
+    LinearText record{type, text};
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height, 7);
+    EXPECT_TRUE(symbologyOf(type).draw(record, {width, height}, pixels));
+
+    std::string kinds;
+    for (auto row = pixels.begin(); row != pixels.end(); row += width) {
+        kinds += std::equal(row, row + width, pixels.begin()) ? '|'
+                 : std::count(row, row + width, 255) == width ? ' '
+                                                              : '-';
+    }
+    return kinds;
+}
+
+TEST(LinearSymbology, LeavesRoomForTheTextBelowTheBars) {
+    EXPECT_EQ(rowKinds(Code128, "AB", 33), std::string(13, '|') + std::string(20, ' '));
+    EXPECT_EQ(rowKinds(Code128, "AB", 32), std::string(32, '|'));
+    EXPECT_EQ(rowKinds(Code39, "AB", 3), "|||");
+    EXPECT_EQ(rowKinds(UpcA, "036000291452", 26), "||||||||||||||--|||||     ");
+    EXPECT_EQ(rowKinds(Ean8, "01234565", 25), "|||||||||||||--||||||||||");
+    EXPECT_EQ(rowKinds(Ean13, "4006381333931", 4), "||||");
+}
+
+TEST(EanUpcSymbology, ReadsBackEveryParityPattern) {
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        const std::string number = digit + std::string("12345678901");
+        EXPECT_EQ(textOf(Ean13, drawnRuns(Ean13, number + '0')).substr(0, digit == '0' ? 11 : 12),
+                  number.substr(digit == '0' ? 1 : 0));
+        const std::string shortNumber = digit + std::string("23456");
+        EXPECT_EQ(textOf(UpcE, drawnRuns(UpcE, shortNumber + '0')).substr(0, 7), '0' + shortNumber);
+    }
+    EXPECT_EQ(textOf(UpcE, framed(widthsOf("111 1132 2122 1321 2122 4111 1222 111111"))), "14252611");
+}
+
+TEST(EanUpcSymbology, RefusesAWrongCheckDigitOrParity) {
+    for (const char* elements : {
+             "111 3211 1123 1114 1411 3121 1222 11111 1411 1411 1411 3112 1411 2122 111",
+             "111 3211 1411 1114 3211 3211 3211 11111 2122 3112 2221 1132 1231 2221 111",
+             "111 1123 1411 1114 3211 3211 3211 11111 2122 3112 2221 1132 1231 2122 111",
+             "111 3211 2221 2122 1141 11111 1132 1231 1114 1231 111",
+             "111 2311 2122 1321 2212 1114 2122 111111",
+         }) {
+        EXPECT_EQ(textOf(Ean13, framed(widthsOf(elements))), kUnread) << elements;
+    }
+}
+
+TEST(EanUpcSymbology, SettlesAnAmbiguousDigitByTheCheckDigit) {
+    // Half way between 1 and 2, in place of a 2 and of a 1; then between L 3 and G 5, of the other parity.
+    const std::pair<int, Widths> cases[] = {{32, {4, 3, 4, 3}}, {40, {4, 3, 4, 3}}, {7, {2, 7, 3, 2}}};
+    for (const auto& [firstRun, widths] : cases) {
+        Widths symbol = widthsOf(kUpcA, 2);
+        std::copy(widths.begin(), widths.end(), symbol.begin() + firstRun);
+        EXPECT_EQ(textOf(UpcA, framed(symbol)), "036000291452") << firstRun;
+    }
+}
+
+TEST(EanUpcSymbology, RefusesDigitRunsSixteenTimesApart) {
+    Widths symbol = widthsOf(kUpcA, 4);
+    symbol[5] = 2;
+    EXPECT_EQ(textOf(UpcA, framed(symbol)), "036000291452");
+    symbol[5] = 1;
+    EXPECT_EQ(textOf(UpcA, framed(symbol)), kUnread);
+}
+
+TEST(EanUpcSymbology, ExpandsUpcE) {
+    const std::pair<const char*, const char*> cases[] = {{"04252614", "042100005264"}, {"4252614", "042100005264"},
+                                                         {"14252611", "142100005261"}, {"01234531", "012300000451"},
+                                                         {"01234543", "012340000053"}, {"01234565", "012345000065"}};
+    for (const auto& [text, expanded] : cases) {
+        LinearText record{UpcE, text};
+        EXPECT_EQ(EanUpcSymbology::expandUpcE(record), UpcEExpansion::Done);
+        EXPECT_EQ(record.text, expanded);
+        EXPECT_EQ(record.type, UpcA);
+        EXPECT_EQ(EanUpcSymbology::expandUpcE(record), UpcEExpansion::WrongType);
+    }
+    LinearText tooShort{UpcE, "425261"};
+    EXPECT_EQ(EanUpcSymbology::expandUpcE(tooShort), UpcEExpansion::WrongLength);
+}
+
+TEST(Code25Symbology, DrawsAndReadsEveryDigitByItsWeights) {
+    for (int digit = 0; digit < 10; ++digit) {
+        Widths symbol = {1, 1, 1, 1};
+        for (int k = 0; k < 5; ++k) symbol.insert(symbol.end(), {twoOfFive(digit)[k], twoOfFive(9 - digit)[k]});
+        const Widths runs = between({9}, symbol, {3, 1, 1, 9});
+        const std::string text = std::to_string(10 * digit + 9 - digit);
+        EXPECT_EQ(drawnRuns(Code25, text), runs);
+        EXPECT_EQ(textOf(Code25, runs), text);
+    }
+    EXPECT_EQ(textOf(Code25, drawnRuns(Code25, "0007")), "007");
+}
+
+TEST(Code39Symbology, DrawsAndReadsEveryCharacterByItsConstruction) {
+    // In each group of ten the bars count 1 to 9 and 0 in 2 of 5, and the wide space tells the group. The last four
+    // have narrow bars and one narrow space.
+    const std::string_view alphabet = "UVWXYZ-. *1234567890ABCDEFGHIJKLMNOPQRST%+/$";
+    for (int i = 0; i < 44; ++i) {
+        if (alphabet[i] == '*') continue;
+        Widths character;
+        for (int k = 0; k < 5; ++k) {
+            character.push_back(i < 40 ? twoOfFive((i + 1) % 10)[k] : 1);
+            if (k < 4) character.push_back((i < 40 ? k == i / 10 : k != i - 40) ? 3 : 1);
+        }
+        const Widths runs = between({17}, between(widthsOf("131131311 2"), character, widthsOf("2 131131311")), {17});
+        const std::string text(1, alphabet[i]);
+        EXPECT_EQ(drawnRuns(Code39, text), runs) << text;
+        EXPECT_EQ(textOf(Code39, runs), text);
+    }
+    EXPECT_EQ(textOf(Code39, framed(widthsOf("131131311 1 131131311 1 131131311"))), kUnread);
+}
+
+TEST(Code39Symbology, ResolvesFullAsciiFromLeftToRight) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"+A+Z$A$Z", "az\x01\x1a"},
+        {"/A/L/O/Z", "!,/:"},
+        {"%A%E%F%J%K%O%P%T", "\x1b\x1f;?[_{\x7f"},
+        {"%V%W%X%Y%Z", "@`\x7f\x7f\x7f"},
+        {"/OA/KB", "/A+B"},
+        {"++A/M$1%", "+a/M$1%"},
+        {"AB%UCD", "AB"},
+    };
+    for (const auto& [drawn, read] : cases) EXPECT_EQ(textOf(Code39, drawnRuns(Code39, drawn)), read);
+}
+
+TEST(Code128Symbology, HasDistinctPatternsOfElevenModulesWithEvenBars) {
+    const auto& patterns = linear::kCode128Patterns;
+    EXPECT_EQ(std::set(patterns.begin(), patterns.end()).size(), 107U);
+    for (const auto& pattern : patterns) {
+        EXPECT_EQ(std::accumulate(pattern.begin(), pattern.end(), 0), 11);
+        EXPECT_EQ((pattern[0] + pattern[2] + pattern[4]) % 2, 0);
+    }
+}
+
+TEST(Code128Symbology, FollowsCodeSetsShiftsAndFunctionCharacters) {
+    const std::pair<Widths, const char*> cases[] = {
+        {{103, 33, 73, 100, 65, 99, 5, 98, 101, 95}, "A\ta0598\x1f"},
+        {{105, 96, 97, 98, 99, 100, 95}, "96979899\x7f"},
+        {{104, 65, 98, 73, 65}, "a\ta"},
+        {{103, 98, 65, 73}, "a\t"},
+        {{105, 102, 12, 102, 100, 96, 97, 33}, "12A"},
+        {{104, 100, 73, 73}, "\xe9i"},
+        {{103, 101, 98, 73, 41}, "\xe9I"},
+        {{104, 100, 100, 73, 100, 73, 73, 100, 100, 73}, "\xe9i\xe9i"},
+        {{103, 33, 64, 34}, "A"},
+        {{104}, kUnread},
+        {{104, 102, 99}, kUnread},
+        {{104, 33, 104, 34}, kUnread},
+    };
+    for (const auto& [values, text] : cases) EXPECT_EQ(textOf(Code128, code128Of(values)), text);
+}
+
+TEST(Code128Symbology, RefusesAWrongCheckCharacterOrASuddenChangeOfWidth) {
+    EXPECT_EQ(textOf(Code128, code128Of({104, 33, 34}, 1)), kUnread);
+    EXPECT_EQ(textOf(Code128, framed(widthsOf("211214 222646 131123 411131 2331112"))), kUnread);
+}
+
+TEST(Code128Symbology, ReadsBackAllOfCodeSetB) {
+    std::string text(96, ' ');
+    std::iota(text.begin(), text.end(), 32);
+    EXPECT_EQ(textOf(Code128, drawnRuns(Code128, text)), text);
+}
+
+}  // namespace
+}  // namespace kelm
