@@ -1,0 +1,222 @@
+#include "pose/prediction/PhaseCorrelator.h"
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/Geometry.h"
+#include "support/Images.h"
+#include "support/LatticeNoise.h"
+
+namespace kelm {
+namespace {
+
+using test::IsNear;
+
+constexpr Size kFrame(640, 480);
+
+Vector2D shiftInPixels(const MotionPredictor& predictor, int frameWidth = kFrame.width) {
+    return predictor.motion().translation().xy() * static_cast<float>(frameWidth);
+}
+
+/// The size of the window that the correlator uses on frames of that size; 0 × 0 if it has none.
+Size windowFor(Size frame, int processingMaxSize) {
+    PhaseCorrelator correlator(processingMaxSize);
+    EXPECT_TRUE(correlator.setFrameSize(frame));
+    const ImagePtr image = test::noiseImage(frame.width, frame.height);
+    const bool found = correlator.predict(*image, *image);
+    EXPECT_FALSE(correlator.hasMotion());
+
+    const ImagePtr spectrum = image->findChild(0);
+    EXPECT_TRUE(spectrum || !found);
+    return spectrum ? Size(spectrum->width() / 4, spectrum->height()) : Size();
+}
+
+class PhaseCorrelatorTest : public testing::Test {
+protected:
+    PhaseCorrelatorTest() { correlator.setFrameSize(kFrame); }
+
+    const test::LatticeNoise scene{8};
+    const ImagePtr reference = scene.image(kFrame);
+    PhaseCorrelator correlator;
+};
+
+TEST_F(PhaseCorrelatorTest, RecoversTheShiftBetweenTwoViewsOfAScene) {
+    // One pixel of the working level is 8 of the frame.
+    const struct {
+        Point2D shift;
+        double tolerance;
+    } cases[] = {{{8, 0}, 0.5}, {{-24, 16}, 0.5}, {{64, -40}, 0.5}, {{0, -64}, 0.5}, {{13, -20}, 3}, {{-35, 10}, 3}};
+    for (const auto& [shift, tolerance] : cases) {
+        SCOPED_TRACE(testing::PrintToString(shift));
+        ASSERT_TRUE(correlator.predict(*reference, *scene.image(kFrame, shift)));
+        EXPECT_TRUE(correlator.hasMotion());
+        EXPECT_THAT(shiftInPixels(correlator), IsNear(shift.toVector2D(), tolerance));
+    }
+}
+
+TEST_F(PhaseCorrelatorTest, TellsAStillFrameFromOneThatItCannotFollow) {
+    EXPECT_TRUE(correlator.predict(*reference, *reference->clone()));
+    EXPECT_FALSE(correlator.hasMotion());
+    EXPECT_THAT(correlator.motion(), IsNear(Pose(), 1e-5));
+
+    EXPECT_FALSE(correlator.predict(*reference, *test::LatticeNoise(8, 2).image(kFrame)));
+
+    const ImagePtr black = test::flatImage(kFrame.width, kFrame.height, 0);
+    EXPECT_FALSE(correlator.predict(*black, *black->clone()));
+    EXPECT_THAT(correlator.motion(), IsNear(Pose(), 0));
+}
+
+TEST_F(PhaseCorrelatorTest, FollowsRecycledImagesInTheirOldMemory) {
+    ImagePtr previous = reference->clone();
+    ImagePtr current = reference->clone();
+    ASSERT_TRUE(correlator.predict(*previous, *current));
+    const uint8_t* const stores[] = {current->findChild(0)->data(), previous->findChild(0)->data()};
+
+    for (int frame = 1; frame <= 3; ++frame) {
+        std::swap(previous, current);
+        current->setData(scene.image(kFrame, {8 * frame * frame, 0})->data());
+        ASSERT_TRUE(correlator.predict(*previous, *current));
+        EXPECT_NEAR(shiftInPixels(correlator).x, 8 * (2 * frame - 1), 0.5);
+        EXPECT_EQ(current->findChild(0)->data(), stores[frame % 2]);
+    }
+}
+
+TEST_F(PhaseCorrelatorTest, ReplacesTheSpectraOfAnotherWindowSize) {
+    const ImagePtr moved = scene.image(kFrame, {32, -16});
+    PhaseCorrelator coarse(32);
+    coarse.setFrameSize(kFrame);
+    for (PhaseCorrelator* predictor : {&coarse, &correlator, &coarse}) {
+        ASSERT_TRUE(predictor->predict(*reference, *moved));
+        EXPECT_THAT(shiftInPixels(*predictor), IsNear({32, -16}, 1));
+    }
+}
+
+TEST_F(PhaseCorrelatorTest, ScalesImagesOfAnotherSizeAndRefusesThoseItCannotRead) {
+    const Size half(320, 240);
+    ASSERT_TRUE(correlator.predict(*scene.image(half), *scene.image(half, {12, 0})));
+    EXPECT_THAT(shiftInPixels(correlator, half.width), IsNear({12, 0}, 0.5));
+
+    // Each carries a spectrum that would match, but that is not its own.
+    ASSERT_TRUE(correlator.predict(*reference, *reference));
+    for (const ImagePtr& unusable :
+         {scene.image({49, 480}), test::noiseImage(640, 480, 1, PIXEL_RGBA8888), makeRef<Image>()}) {
+        unusable->setChild(reference->findChild(0)->clone(), 0);
+        EXPECT_FALSE(correlator.predict(*reference, *unusable));
+        EXPECT_FALSE(correlator.predict(*unusable, *reference));
+        EXPECT_FALSE(correlator.predict(*unusable, *reference));
+    }
+}
+
+TEST_F(PhaseCorrelatorTest, FindsTheShiftOfAPatchAgainstAStillBackground) {
+    const Rect patch(320, 120, 480, 280);
+    const ImagePtr current = test::greyImage(kFrame.width, kFrame.height, [&](int x, int y) {
+        return patch.contains({x, y}) ? scene(x - 10, y + 6) : scene(x, y);
+    });
+
+    Rect region = patch;
+    ASSERT_TRUE(correlator.predictRegion(*reference, *current, region));
+    EXPECT_TRUE(correlator.hasMotion());
+    EXPECT_THAT(shiftInPixels(correlator), IsNear({10, -6}, 0.5));
+    EXPECT_EQ(region, Rect(175, 75, 225, 125));
+
+    EXPECT_FALSE(correlator.predictRegion(*reference, *test::flatImage(640, 480, 0), region));
+    EXPECT_THAT(shiftInPixels(correlator), IsNear({10, -6}, 0.5));
+}
+
+TEST_F(PhaseCorrelatorTest, KeepsTheWindowOfARegionInsideTheImage) {
+    const struct {
+        Rect region;
+        Rect window;
+    } cases[] = {
+        {{0, 0, 33, 25}, {0, 0, 50, 50}},
+        {{540, 440, 640, 480}, {270, 190, 320, 240}},
+        {{-2000, -2000, 2640, 2480}, {15, 5, 65, 55}},
+    };
+    for (auto [region, window] : cases) {
+        EXPECT_TRUE(correlator.predictRegion(*reference, *reference, region));
+        EXPECT_EQ(region, window);
+    }
+}
+
+TEST_F(PhaseCorrelatorTest, RefusesARegionThatItCannotCorrelate) {
+    const ImagePtr low = scene.image({640, 49});
+    const struct {
+        Image& previous;
+        Image& current;
+        Rect region;
+    } cases[] = {
+        {*reference, *reference, {100, 100, 132, 200}},
+        {*reference, *reference, {100, 100, 200, 124}},
+        {*reference, *low, {0, 0, 100, 40}},
+        {*low, *low, {0, 0, 100, 40}},
+    };
+    for (const auto& [previous, current, given] : cases) {
+        Rect region = given;
+        EXPECT_FALSE(correlator.predictRegion(previous, current, region));
+        EXPECT_EQ(region, given);
+    }
+}
+
+TEST_F(PhaseCorrelatorTest, MovesTheImageOfAnObjectByTheShiftAtAnyDepth) {
+    const Pose pose(test::referenceRotation({1, 2, 3}, 0.7), {0.3f, -0.2f, 9.0f});
+    EXPECT_THAT(correlator.applyPrediction(pose), IsNear(pose, 1e-6));
+
+    ASSERT_TRUE(correlator.predict(*reference, *scene.image(kFrame, {64, -32})));
+    const Pose moved = correlator.applyPrediction(pose);
+    const auto imageOf = [](const Pose& p) { return p.transformPoint({0, 0, 1}).toVector2D(); };
+    EXPECT_THAT(imageOf(moved) - imageOf(pose), IsNear(correlator.motion().translation().xy(), 1e-5));
+    EXPECT_THAT(moved.rotationMatrix(), IsNear(pose.rotationMatrix(), 1e-6));
+}
+
+TEST_F(PhaseCorrelatorTest, ForgetsItsImageAndItsMotionAtASizeWithoutAWindow) {
+    ASSERT_TRUE(correlator.predict(*reference, *scene.image(kFrame, {16, 0})));
+    EXPECT_EQ(reference->referenceCount(), 2u);
+
+    EXPECT_TRUE(correlator.setFrameSize({0, 0}));
+    EXPECT_EQ(reference->referenceCount(), 1u);
+    Rect region(kFrame);
+    EXPECT_FALSE(correlator.predictRegion(*reference, *reference, region));
+    EXPECT_FALSE(correlator.hasMotion());
+    EXPECT_FALSE(correlator.predict(*reference, *reference));
+}
+
+TEST(PhaseCorrelator, ChoosesAWindowThatTheTransformCanTake) {
+    const struct {
+        Size frame;
+        int processingMaxSize;
+        Size window;
+    } cases[] = {
+        {{640, 480}, 50, {50, 50}}, {{1280, 720}, 50, {50, 45}},    {{7, 7}, 50, {6, 6}},
+        {{45, 45}, 50, {40, 45}},   {{27, 100}, 50, {24, 50}},      {{640, 7}, 50, {0, 0}},
+        {{2560, 160}, 50, {0, 0}},  {{640, 480}, 5, {0, 0}},        {{640, 480}, 0, {50, 50}},
+        {{640, 480}, -1, {50, 50}}, {{600, 600}, 9999, {500, 500}},
+    };
+    for (const auto& [frame, processingMaxSize, window] : cases) {
+        SCOPED_TRACE(testing::Message() << testing::PrintToString(frame) << " up to " << processingMaxSize);
+        EXPECT_EQ(windowFor(frame, processingMaxSize), window);
+    }
+}
+
+TEST(PhaseCorrelationWorkspace, LocatesAPeakBetweenSamplesWithOrWithoutSmoothing) {
+    // Halving a picture that moved by (5, -7) leaves the peak midway between samples.
+    const test::LatticeNoise scene(3);
+    PhaseCorrelationWorkspace workspace({48, 45});
+    const auto spectrumAt = [&](Point2D shift) {
+        std::vector<float> spectrum(workspace.spectrumLength());
+        workspace.computeSpectrum(scene.image({96, 90}, shift)->getHalfSize()->luminance(), 0, 0, spectrum);
+        return spectrum;
+    };
+    const std::vector<float> previous = spectrumAt({0, 0});
+    const std::vector<float> current = spectrumAt({5, -7});
+
+    for (const bool smooth : {true, false}) {
+        EXPECT_THAT(workspace.findPeak(current, previous, {true, smooth}).shift, IsNear({2.5, -3.5}, 0.15));
+        const Vector2D whole = workspace.findPeak(current, previous, {false, smooth}).shift;
+        EXPECT_THAT(whole.x, testing::AnyOf(2.0f, 3.0f));
+        EXPECT_THAT(whole.y, testing::AnyOf(-3.0f, -4.0f));
+    }
+}
+
+}  // namespace
+}  // namespace kelm
