@@ -1,5 +1,6 @@
 #include "pose/motion/KalmanMotionModels.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "math/MatrixOperations.h"
@@ -160,10 +161,10 @@ void TimedKalmanMotionModel::setTransition(float steps) {
 /// In s steps the quaternion becomes (σ B(ω) + cos h) q, with h = s |ω| / 2 and σ = sin h / |ω|. Its rows of the
 /// transition are the derivatives of that by q and by ω.
 void TimedKalmanMotionModel::setRotationTransition(float steps) {
-    constexpr float kNoRotation = 0.001f;
+    // The derivatives by ω are needed at rest too: without them no measurement could hold a small ω in check.
+    constexpr float kLeastRate = 1e-6f;
     const Vector3D omega = vectorAt(filter_.state, kAngularVelocity);
-    const float rate = omega.length();
-    if (!(rate > kNoRotation)) return;
+    const float rate = std::max(omega.length(), kLeastRate);
 
     const float h = steps * rate / 2.0f;
     const float sine = core::fastSin(h);

@@ -240,6 +240,19 @@ TEST(AlphaBetaMotionModels, LeaveAHalfTurnWithoutAnAxisUncorrected) {
     }
 }
 
+TEST(TimedKalmanMotionModel, PredictsASpinHoweverSlow) {
+    for (const float degreesPerFrame : {0.0f, 0.03f, 0.1f, 0.3f}) {
+        const Holder holder = MotionModelHolder::createTimedKalman();
+        for (int frame = 0; frame < 150; ++frame) {
+            const Pose truth = turned({1, 2, -1}, 60 + degreesPerFrame * frame);
+            if (frame >= 20) {
+                ASSERT_LT(degreesBetween(holder->predictedPose(33 * frame), truth), 0.01) << degreesPerFrame;
+            }
+            holder->update(truth, 33 * frame, 1);
+        }
+    }
+}
+
 TEST(KalmanFilter, WeighsByVarianceAndIgnoresAMeasurementThatItCannotWeigh) {
     KalmanFilter filter(1, 1);
     filter.state[0] = 1;
