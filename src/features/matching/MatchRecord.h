@@ -30,6 +30,7 @@ struct MatchRecord {
     bool keepReferenceId = false;
 
     [[nodiscard]] bool isActive() const { return featureIndex > 0; }
+    [[nodiscard]] bool isActiveFor(int32_t id) const { return isActive() && referenceId == id; }
 
     /// Sets an active match aside.
     void deactivate() {
