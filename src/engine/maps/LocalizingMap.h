@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -163,7 +164,8 @@ private:
     class Estimate;
 
     int solve(Estimate& estimate, CameraPoseCalculator& calculator);
-    [[nodiscard]] int adoptCandidate(int referenceId, float certainty, TargetSet& targets);
+    /// Gives the pose just estimated to a target and returns its index, if it convinces and the view exists.
+    [[nodiscard]] std::optional<int> adoptCandidate(int referenceId, float certainty, TargetSet& targets);
 
     std::unique_ptr<CameraPoseCalculator> poseCalculator_;
     std::unique_ptr<FeatureDescriptor> descriptor_;
