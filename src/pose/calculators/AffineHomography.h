@@ -52,8 +52,7 @@ protected:
     /// The auxiliary record of a correspondence; null when it has none.
     [[nodiscard]] const FeatureScaleAngle* featuresOf(int index) const;
 
-    /// Whether a map's angle is within 30° of that between the features, and its scale within a factor of 1.96 of
-    /// theirs.
+    /// Whether a map's angle is within 30°, and its scale within a factor of 1.96, of what the features suggest.
     [[nodiscard]] static bool agreesWithFeatures(float scale, float angle, const FeatureScaleAngle& features);
 
     /// Brings an angle into [-π, π] from at most one turn outside.

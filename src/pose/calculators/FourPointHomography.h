@@ -25,8 +25,8 @@ namespace kelm {
 /// Returns the map that takes the box around the points' x and y onto [-1, 1]², and applies it to them.
 Matrix3x3 normaliseFourPoints(Vector3D& p0, Vector3D& p1, Vector3D& p2, Vector3D& p3);
 
-/// The same homography up to scale, constructed on normalised points, which are left in the correspondences. The box
-/// around the rays must have an area below 4 · 10⁶, or its map counts as singular.
+/// The same homography up to scale, constructed on normalised points, which are left in the correspondences. It is
+/// meant for points with z = 1 whose rays span a box of less than 4 · 10⁶ in area; a larger one counts as singular.
 [[nodiscard]] Matrix3x3 normalisedHomographyFromFourCorrespondences(PointCorrespondence& c0, PointCorrespondence& c1,
                                                                     PointCorrespondence& c2, PointCorrespondence& c3);
 

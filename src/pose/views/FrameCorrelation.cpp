@@ -53,8 +53,7 @@ Camera cameraFor(MatrixView<uint8_t> image) {
     return {static_cast<float>(image.cols()), static_cast<float>(image.rows()), 1.0f};
 }
 
-/// Pairs every pixel of `visited` with the point of `sampled` that the homography of normalised coordinates takes it
-/// to.
+/// Pairs each pixel of `visited` with its image in `sampled` under a homography of normalised coordinates.
 PairSums sumOverlap(MatrixView<uint8_t> visited, MatrixView<uint8_t> sampled, const Matrix3x3& homography) {
     const Matrix3x3 warp =
         cameraFor(sampled).calibrationMatrix() * homography * cameraFor(visited).inverseCalibrationMatrix();
