@@ -23,6 +23,14 @@ template <typename V>
     return vector;
 }
 
+/// Loads eight bytes, each into a 16-bit lane.
+[[nodiscard]] inline I16x8 loadWidened(const uint8_t* source) {
+    static_assert(std::endian::native == std::endian::little);
+    const auto bytes = std::bit_cast<U8x16>(U64x2{load<uint64_t>(source), 0});
+    return std::bit_cast<I16x8>(
+        __builtin_shufflevector(bytes, U8x16{}, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
+}
+
 /// Stores a vector to memory that need not be aligned.
 template <typename V>
 inline void store(void* destination, V vector) {
