@@ -1,0 +1,54 @@
+#include "pose/prediction/LinesPredictor.h"
+
+#include <cmath>
+#include <utility>
+
+#include "math/geometry/Angles.h"
+#include "pose/prediction/LineMatch.h"
+
+namespace kelm {
+namespace {
+
+bool shows(const FramePtr& frame, const Image& image) {
+    return frame && frame->image().get() == &image;
+}
+
+}  // namespace
+
+bool LinesPredictor::setFrameSize(Size size) {
+    frameSize_ = size;
+    return true;
+}
+
+bool LinesPredictor::predict(Image& previous, Image& current) {
+    constexpr size_t kMinMatches = 2;
+    constexpr float kMinTurnWithoutShift = toRadians(2.0f);
+    hasMotion_ = false;
+    motion_.setIdentity();
+
+    detectFrames(previous, current);
+    const std::vector<LineMatch> matches =
+        matchLines(previousFrame_->features(), currentFrame_->features(), frameSize_);
+    if (matches.size() < kMinMatches) return false;
+
+    const std::optional<float> angle = estimateRotation(matches);
+    if (!angle) return false;
+    const std::optional<Vector2D> shift = estimateTranslation(matches, *angle);
+    if (!shift && std::abs(*angle) <= kMinTurnWithoutShift) return false;
+
+    motion_.setRotationMatrix(Matrix3x3::rotation({0.0f, 0.0f, 1.0f}, *angle), {shift.value_or(Vector2D()), 0.0f});
+    hasMotion_ = true;
+    return true;
+}
+
+void LinesPredictor::detectFrames(Image& previous, Image& current) {
+    constexpr int kLinesPerFrame = 15;
+    if (shows(currentFrame_, previous)) {
+        previousFrame_ = std::move(currentFrame_);
+    } else if (!shows(previousFrame_, previous)) {
+        previousFrame_ = detectFrame(detector_, ImagePtr(&previous), 0, kLinesPerFrame);
+    }
+    currentFrame_ = detectFrame(detector_, ImagePtr(&current), 0, kLinesPerFrame);
+}
+
+}  // namespace kelm
