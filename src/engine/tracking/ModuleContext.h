@@ -5,6 +5,7 @@
 #include "core/Ref.h"
 #include "engine/maps/LocalizingMap.h"
 #include "engine/targets/TargetSet.h"
+#include "engine/tracking/FeatureCounts.h"
 #include "engine/tracking/ModuleKind.h"
 #include "engine/tracking/PatchTracker.h"
 #include "math/geometry/Camera.h"
@@ -60,7 +61,6 @@ struct Coverage {
 /// All that the steps of a `SubProcessor` share, and carry from one frame to the next.
 struct ModuleContext {
     static constexpr int kNoTarget = -1;
-    static constexpr int kInitialFeatureBudget = 120;
 
     ModuleKind kind = ModuleKind::General;
     ModuleOptions options;
@@ -83,7 +83,7 @@ struct ModuleContext {
     /// Counts the tracked frames towards the next search for further objects.
     uint32_t relocCounter = 0;
     /// How many features a recognition asks for.
-    int featureBudget = kInitialFeatureBudget;
+    int featureBudget = FeatureCounts::kRecognition;
     bool recognizedByContours = false;
 
     /// Without a tracker a module localises on every frame, whatever its options say.

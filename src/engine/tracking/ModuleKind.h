@@ -23,8 +23,8 @@ inline constexpr std::string_view kMovingTargetName = "MovingTarget";
 /// Names are case-sensitive, and every unknown one is `General`.
 [[nodiscard]] ModuleKind moduleKindOf(std::string_view name);
 
-/// Whether recognition looks at a whole image of its own accord, and neither follows a search region nor passes over
-/// the targets that are known.
+/// Whether the detector finds whole objects by itself. Recognition then neither tracks the search region nor passes
+/// over the targets that are known.
 [[nodiscard]] constexpr bool readsCodes(ModuleKind kind) {
     return kind == ModuleKind::Barcode || kind == ModuleKind::Markers;
 }

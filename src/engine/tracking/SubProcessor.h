@@ -116,12 +116,16 @@ private:
     void reconfigureIfNeeded();
     void reconfigure();
     void applyKindRules();
+    void activatePatchTracker();
 
     bool setMaxObjectsNumber(int count);
+    void setUsePlaneLocalization(bool on);
     bool setTargetPosition(const ViewRegion& region);
 
     void syncTargets(const TargetSet& engineTargets);
-    void runStateMachine(const ImagePtr& image, uint32_t time, ModuleState stateBefore);
+    [[nodiscard]] bool canSkipTracking() const;
+    void runStateMachine(const ImagePtr& image, uint32_t time, bool skipTracking);
+    [[nodiscard]] FramePtr runStep(const ImagePtr& image, uint32_t time, bool skipTracking);
     void drawSegments(const Frame& frame);
     void publishTargets(TargetSet& engineTargets);
 
