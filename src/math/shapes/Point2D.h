@@ -57,6 +57,11 @@ struct Size {
     return dx * dx + dy * dy;
 }
 
+/// |a - b|, for any two pixels.
+[[nodiscard]] inline float distanceBetween(Point2D a, Point2D b) {
+    return static_cast<float>(std::sqrt(static_cast<double>(squaredDistance(a, b))));
+}
+
 /// (a1 - a0) × (b1 - b0), exact for any four pixels.
 [[nodiscard]] constexpr int64_t crossOfSegments(Point2D a0, Point2D a1, Point2D b0, Point2D b1) {
     return int64_t{a1.x - a0.x} * (b1.y - b0.y) - int64_t{a1.y - a0.y} * (b1.x - b0.x);
