@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "barcode/BlockBinarizer.h"
 #include "barcode/linear/Code128Symbology.h"
 #include "barcode/linear/Code25Symbology.h"
 #include "barcode/linear/Code39Symbology.h"
@@ -15,9 +16,6 @@
 
 namespace kelm {
 namespace {
-
-constexpr uint8_t kDarkPixel = 0;
-constexpr uint8_t kLightPixel = 255;
 
 /// Keeps the number of pixels within an `int`.
 constexpr int kMaxImageSide = 32768;

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "barcode/qr/FinderTriplePicker.h"
+#include "math/Matrix.h"
+#include "math/shapes/Quad.h"
+
+/// What the three finder patterns tell about their symbol.
+///
+/// The fourth point of a symbol of n × n modules is module position (n - 7, n - 7), where the inner edges of the
+/// bottom-left and the top-right pattern would meet. Both estimates of it lie a pixel above and left of that place.
+namespace kelm {
+
+/// Measures the widths of the three patterns in the binarised window, and gives the pattern that would complete their
+/// parallelogram, placed at the fourth point.
+[[nodiscard]] FinderCandidate fourthCorner(MatrixView<uint8_t> window, FinderTriple& patterns);
+
+/// The side of the symbol in modules, 21, 25, ..., 177, from the widths of its patterns; nothing if they fit no symbol.
+[[nodiscard]] std::optional<int> moduleCount(const FinderTriple& patterns);
+
+/// The fourth point from the outlines with which the patterns are tagged, which follow the perspective. Nothing when
+/// the two edges do not meet.
+[[nodiscard]] std::optional<Vector2D> refineFourthCorner(const FinderTriple& patterns,
+                                                         std::span<const IntQuad> outlines);
+
+}  // namespace kelm

@@ -1,0 +1,48 @@
+#include "barcode/qr/QRLocator.h"
+
+#include "barcode/qr/AlignmentSearch.h"
+#include "barcode/qr/FinderGeometry.h"
+
+namespace kelm {
+
+std::optional<QRLocation> QRLocator::locate(MatrixView<uint8_t> window, const Rect& area) {
+    constexpr int kSizeWithoutAlignment = 21;
+    constexpr Vector2D kHalfPixel(0.5f, 0.5f);
+
+    const std::span<FinderCandidate> candidates = search_.findCandidates(window, area);
+    if (candidates.size() < 3) return std::nullopt;
+
+    auto [patterns, verified] = pickThree(window, candidates);
+    FinderCandidate fourth = fourthCorner(window, patterns);
+    const std::optional<int> size = moduleCount(patterns);
+    if (!size) return std::nullopt;
+    if (verified) fourth.centre = refineFourthCorner(patterns, verifier_.verified()).value_or(fourth.centre);
+
+    const auto& [bottomLeft, topLeft, topRight] = patterns;
+    if (const auto alignment = *size == kSizeWithoutAlignment ? std::nullopt : checkAlignment(window, fourth)) {
+        return QRLocation{*size, {bottomLeft.centre, topLeft.centre, topRight.centre, *alignment}, true};
+    }
+    // The estimate lies a pixel above and left of its place among the centres, so they meet halfway.
+    return QRLocation{*size,
+                      {bottomLeft.centre - kHalfPixel, topLeft.centre - kHalfPixel, topRight.centre - kHalfPixel,
+                       fourth.centre + kHalfPixel},
+                      false};
+}
+
+QRLocator::Pick QRLocator::pickThree(MatrixView<uint8_t> window, std::span<FinderCandidate> candidates) {
+    FinderTriplePicker picker(verifier_, candidates, search_.averageSize());
+    if (const std::optional<FinderTriple> patterns = picker.pickVerified(window)) return {*patterns, true};
+    picker.orderBySize();
+    return {picker.orderGeometrically(), false};
+}
+
+std::optional<Vector2D> QRLocator::checkAlignment(MatrixView<uint8_t> window, const FinderCandidate& fourth) {
+    constexpr int kRingModules = 3;
+    if (fourth.size <= 0) return std::nullopt;
+
+    Vector2D centre = fourth.centre;
+    if (verifier_.verify(window, centre, fourth.size * kRingModules * (1.0f / kFinderModules))) return centre;
+    return searchAlignment(window, fourth);
+}
+
+}  // namespace kelm

@@ -1,0 +1,223 @@
+#include "barcode/qr/QRLocator.h"
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "barcode/qr/AlignmentSearch.h"
+#include "barcode/qr/FinderGeometry.h"
+#include "barcode/qr/QRSampler.h"
+#include "support/Planes.h"
+#include "support/QRModules.h"
+#include "support/SceneRenderer.h"
+
+namespace kelm {
+namespace {
+
+using test::SceneRenderer;
+
+/// Concentric squares of `side` modules: a finder pattern for 7, an alignment pattern for 5.
+Matrix<uint8_t> patternOf(int side) {
+    return test::planeOf(side, side, [=](int y, int x) { return std::min({x, y, side - 1 - x, side - 1 - y}) == 1; });
+}
+
+Rect boundsOf(MatrixView<uint8_t> window) {
+    return {0, 0, window.cols(), window.rows()};
+}
+
+std::optional<RunMatch> matchIn(std::initializer_list<int> runs, FinderTolerance tolerance = FinderTolerance::Normal) {
+    std::vector<uint8_t> pixels;
+    uint8_t colour = 0;
+    for (const int run : runs) pixels.insert(pixels.end(), static_cast<size_t>(run), colour ^= 255);
+    return matchFinderRuns({pixels.data(), static_cast<int>(pixels.size())}, 0, tolerance);
+}
+
+TEST(FinderRuns, MatchFiveRunsWithinTheTolerance) {
+    EXPECT_EQ(matchIn({2, 2, 6, 2, 2, 1}), (RunMatch{0, 14}));
+    EXPECT_EQ(matchIn({9, 2, 2, 6, 2, 2, 1}), (RunMatch{9, 14}));
+    EXPECT_FALSE(matchIn({9, 2, 2, 6, 2, 2}));
+    EXPECT_TRUE(matchIn({5, 8, 27, 8, 8, 1}));
+    EXPECT_FALSE(matchIn({5, 8, 28, 8, 8, 1}));
+    EXPECT_TRUE(matchIn({5, 8, 28, 8, 8, 1}, FinderTolerance::Loose));
+    EXPECT_TRUE(matchIn({8, 5, 12, 5, 5, 1}));
+    EXPECT_FALSE(matchIn({8, 5, 11, 5, 5, 1}));
+}
+
+TEST(FinderRuns, TheRowMatcherAgreesWithThePlainWalk) {
+    test::TestRandom random;
+    FinderRowMatcher matcher;
+    int matches = 0;
+    for (int trial = 0; trial < 400; ++trial) {
+        const int longestRun = trial % 40 == 0 ? 900 : random.integer(2, 12);
+        const int length = random.integer(0, longestRun > 100 ? 32767 : 400);
+        std::vector<uint8_t> row;
+        for (uint8_t colour = 0; static_cast<int>(row.size()) < length; colour ^= 255) {
+            row.insert(row.end(), static_cast<size_t>(random.integer(1, longestRun)), colour);
+        }
+        row.resize(static_cast<size_t>(length));
+
+        matcher.setRow(row);
+        for (int from = 0;; ++matches) {
+            const std::optional<RunMatch> match = matcher.match(from);
+            ASSERT_EQ(match, matchFinderRuns({row.data(), length}, from, FinderTolerance::Normal)) << trial;
+            if (!match) break;
+            from = match->start + random.integer(1, 2 * match->total);
+        }
+    }
+    EXPECT_GT(matches, 100);
+}
+
+TEST(FinderSearch, MergesRowsAndDropsCandidatesSeenLessOften) {
+    SceneRenderer scene(200, 120);
+    for (const int x : {10, 60, 110}) scene.drawExact(patternOf(7), {x, 20}, {4, 4});
+    scene.drawExact(patternOf(7), {20, 80}, {3, 3});
+    FinderSearch search;
+
+    const std::span<FinderCandidate> all = search.findCandidates(scene.pixels(), boundsOf(scene.pixels()));
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[1].centre, Vector2D(74, 34));
+    EXPECT_EQ(all[1].size, 28);
+    EXPECT_EQ(all[1].hits, 12);
+    EXPECT_EQ(search.averageSize(), 28);
+
+    const std::span<FinderCandidate> left = search.findCandidates(scene.pixels(), {0, 0, 100, 120});
+    ASSERT_EQ(left.size(), 3u);
+    EXPECT_EQ(left[2].centre, Vector2D(30.5f, 90.5f));
+}
+
+TEST(FinderSearch, StopsAtItsCapacity) {
+    SceneRenderer scene(400, 400);
+    for (int i = 0; i < 400; ++i) scene.drawExact(patternOf(7), {8 + i % 20 * 19, 8 + i / 20 * 19}, {2, 2});
+    FinderSearch search;
+    const std::span<FinderCandidate> found = search.findCandidates(scene.pixels(), boundsOf(scene.pixels()));
+    // The last row of patterns was cut short at one hit, and is filtered out.
+    EXPECT_EQ(found.size(), FinderSearch::kMaxCandidates - 20);
+}
+
+TEST(FinderPatternVerifier, ScoresThreeNestedSquaresByTheirArea) {
+    SceneRenderer scene(1400, 60);
+    for (int i = 0; i < 21; ++i) scene.drawExact(patternOf(7), {16 + 60 * i, 16}, {4, 4});
+    scene.drawExact(test::planeOf(7, 7, [](int y, int x) { return x % 6 != 0 && y % 6 != 0; }), {1316, 16}, {4, 4});
+    FinderPatternVerifier verifier;
+    const auto scoreAt = [&](int x) { return verifier.score(scene.pixels(), Point2D(x, 30).toVector2D(), 28, 4); };
+
+    EXPECT_EQ(scoreAt(1330), 0) << "two squares";
+    EXPECT_EQ(scoreAt(36), 0) << "off centre";
+    verifier.reset();
+    EXPECT_EQ(scoreAt(-500), 0) << "outside";
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(scoreAt(30 + 60 * i), 28 * 28);
+    EXPECT_EQ(scoreAt(1230), 0) << "no room";
+    EXPECT_EQ(verifier.verified()[0].corners, (std::array<Point2D, 4>{{{44, 43}, {16, 43}, {16, 15}, {44, 15}}}));
+}
+
+TEST(FinderPatternVerifier, MovesToTheCentreOfASquareOfTheRightSize) {
+    Matrix<uint8_t> window(60, 60);
+    window.window(30, 20, 6, 6).fill(255);
+    FinderPatternVerifier verifier;
+    Vector2D centre(24, 31);
+    EXPECT_FALSE(verifier.verify(window, centre, 9));
+    EXPECT_EQ(centre, Vector2D(24, 31));
+    verifier.reset();
+    EXPECT_TRUE(verifier.verify(window, centre, 6));
+    EXPECT_EQ(centre, Vector2D(22.5f, 32.5f));
+}
+
+TEST(FinderTriplePicker, FallsBackOnTheCandidatesOfAverageSize) {
+    const auto candidate = [](float x, float y, float size, int hits) {
+        return FinderCandidate{.centre = {x, y}, .size = size, .hits = hits};
+    };
+    std::vector candidates = {candidate(50, 50, 12, 9), candidate(10, 90, 27, 9), candidate(70, 20, 25, 1),
+                              candidate(90, 90, 29, 8), candidate(90, 10, 30, 9)};
+    FinderPatternVerifier verifier;
+    FinderTriplePicker picker(verifier, candidates, 28);
+    EXPECT_FALSE(picker.pickVerified(Matrix<uint8_t>(100, 100)));
+    picker.orderBySize();
+    const FinderTriple triple = picker.orderGeometrically();
+    EXPECT_EQ(triple[0].centre, Vector2D(90, 10));
+    EXPECT_EQ(triple[1].centre, Vector2D(90, 90));
+    EXPECT_EQ(triple[2].centre, Vector2D(10, 90));
+}
+
+TEST(FinderGeometry, RoundsTheModuleCountToAVersion) {
+    const auto countFor = [](float estimate, float width = 8) {
+        const float side = (estimate - 7) * 8 / 7;
+        const auto at = [=](float x, float y) {
+            return FinderCandidate{.centre = {x, y}, .firstWidth = width, .secondWidth = width};
+        };
+        return moduleCount({at(0, side), at(0, 0), at(side, 0)});
+    };
+    EXPECT_FALSE(countFor(18.9f));
+    EXPECT_EQ(countFor(19.1f), 21);
+    EXPECT_EQ(countFor(22.9f), 21);
+    EXPECT_EQ(countFor(23.1f), 25);
+    EXPECT_EQ(countFor(178.9f), 177);
+    EXPECT_FALSE(countFor(179.1f));
+    EXPECT_FALSE(countFor(25, 6.9f));
+}
+
+TEST(AlignmentSearch, FindsTheCentreFromTheFirstRowsThatCrossIt) {
+    SceneRenderer scene(100, 100);
+    scene.drawExact(patternOf(5), {40, 50}, {6, 6});
+    const auto searchFrom = [&](float x, float y) {
+        return searchAlignment(scene.pixels(), {.centre = {x, y}, .size = 42, .module = 6});
+    };
+    const std::optional<Vector2D> centre = searchFrom(45, 80);
+    ASSERT_TRUE(centre);
+    EXPECT_EQ(centre->x, 55);
+    EXPECT_NEAR(centre->y, 65, 1);
+    EXPECT_FALSE(searchFrom(45, 10));
+    EXPECT_FALSE(searchFrom(-1e20f, 60));
+    EXPECT_FALSE(searchFrom(50, 1e20f));
+}
+
+TEST(QRLocator, GivesTheReferencePointsOfUprightSymbols) {
+    const QRLocation cases[] = {
+        {21, {{{53.5f, 99.5f}, {53.5f, 43.5f}, {109.5f, 43.5f}, {95.5f, 85.5f}}}, false},
+        {25, {{{54, 116}, {54, 44}, {126, 44}, {113.5f, 103.5f}}}, true},
+    };
+    QRLocator locator;
+    for (const QRLocation& expected : cases) {
+        SceneRenderer scene(200, 200);
+        scene.drawExact(test::qrModules(test::textFillingQRVersion(expected.version())), {40, 30}, {4, 4});
+        const std::optional<QRLocation> location = locator.locate(scene.pixels(), boundsOf(scene.pixels()));
+        ASSERT_TRUE(location);
+        EXPECT_EQ(location->size, expected.size);
+        EXPECT_EQ(location->points, expected.points);
+        EXPECT_EQ(location->hasAlignment, expected.hasAlignment);
+    }
+}
+
+TEST(QRLocator, StaysInsideWindowsOfNoise) {
+    test::TestRandom random;
+    QRLocator locator;
+    std::vector<uint8_t> modules;
+    int located = 0;
+    for (int trial = 0; trial < 60; ++trial) {
+        const int grain = random.integer(1, 3);
+        const int rows = random.integer(0, 160);
+        const int cols = random.integer(0, 160);
+        const Matrix<uint8_t> noise = random.byteMatrix(rows, cols);
+        const auto window =
+            test::planeOf(rows, cols, [&](int y, int x) { return noise(y / grain, x / grain) % 2 * 255; });
+
+        const std::optional<QRLocation> location = locator.locate(window, {-5, -5, 500, 500});
+        const std::optional<QRSampler> sampler = location ? QRSampler::create(window, *location) : std::nullopt;
+        if (!sampler) continue;
+        ++located;
+        sampler->sample(modules);
+        EXPECT_EQ(modules.size(), static_cast<size_t>(location->size * location->size));
+    }
+    EXPECT_GT(located, 0);
+}
+
+TEST(QRSampler, RefusesPointsOnALine) {
+    const Matrix<uint8_t> window(100, 100);
+    EXPECT_FALSE(QRSampler::create(window, {21, {{{10, 10}, {30, 30}, {50, 50}, {70, 20}}}, false}));
+    EXPECT_FALSE(QRSampler::create(window, {21, {{{10, 80}, {10, 10}, {80, 10}, {45, 45}}}, false}));
+}
+
+}  // namespace
+}  // namespace kelm
