@@ -52,10 +52,10 @@ private:
 
     bool binarize(const Image& image);
     QROutcome readQR(const Image& image);
-    bool decodeByVote(int size, int version);
+    bool decodeModules(int size, int version);
     bool readLinear(const Image& image);
 
-    void moveCornersToFrame();
+    void setCorners(const std::array<Vector2D, 4>& inWindow, const Image& image);
     void setRegion(const Image& image);
     void emitCorners(std::vector<FeaturePoint>& features) const;
 
@@ -75,7 +75,9 @@ private:
     /// The part of the window to search.
     Rect searchRect_;
 
+    /// Of the last code that was located, in pixels of the frame.
     std::array<Vector2D, 4> corners_;
+    /// The modules sampled from it, row after row.
     std::vector<uint8_t> modules_;
 };
 

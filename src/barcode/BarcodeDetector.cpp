@@ -1,0 +1,165 @@
+#include "barcode/BarcodeDetector.h"
+
+#include <algorithm>
+#include <span>
+
+#include "barcode/BlockBinarizer.h"
+#include "barcode/linear/LinearBarcodeScanner.h"
+#include "barcode/qr/QRLocator.h"
+#include "barcode/qr/QRSampler.h"
+#include "core/Saturate.h"
+#include "engine/tracking/SearchRegion.h"
+#include "math/geometry/Projective.h"
+
+namespace kelm {
+namespace {
+
+bool includes(BarcodeDetectionMode mode, BarcodeDetectionMode kind) {
+    return (static_cast<int>(mode) & static_cast<int>(kind)) != 0;
+}
+
+/// Four pixels for each module; empty when memory runs out.
+ImagePtr imageOfModules(MatrixView<uint8_t> modules) {
+    constexpr int kFourfoldLevel = -2;
+    const ImagePtr image = Image::create(nullptr, modules.cols(), modules.rows(), PIXEL_GRAY8);
+    if (!image) return {};
+    std::transform(modules.elements().begin(), modules.elements().end(), image->rawData(),
+                   [](uint8_t module) { return module == QRSymbol::kDark ? kDarkPixel : kLightPixel; });
+    return image->getPyramidLevel(kFourfoldLevel);
+}
+
+/// The height over the width of the rectangle that the camera sees with these corners.
+float heightRatioOf(std::span<const FeaturePoint> corners, Size frameSize) {
+    const Vector2D middle = Vector2D(static_cast<float>(frameSize.width), static_cast<float>(frameSize.height)) / 2;
+    const auto corner = [&](size_t i) { return corners[i].position().toVector2D() - middle; };
+    return core::quadAspectRatio(corner(0), corner(1), corner(2), corner(3));
+}
+
+}  // namespace
+
+BarcodeDetector::BarcodeDetector(BarcodeDetectionMode mode)
+    : locator_(includes(mode, BarcodeDetectionMode::QR) ? std::make_unique<QRLocator>() : nullptr),
+      scanner_(includes(mode, BarcodeDetectionMode::Linear) ? std::make_unique<LinearBarcodeScanner>() : nullptr) {}
+
+BarcodeDetector::~BarcodeDetector() = default;
+
+void BarcodeDetector::detect(Frame& frame, int /*wanted*/) {
+    if (!frame.image()) {
+        if (decoder_.symbologyType() == BarcodeType::QR) frame.setImage(imageOfModules(decoder_.modules()));
+        return;
+    }
+
+    project(focusRegion_, frame.camera());
+    project(codeRegion_, frame.camera());
+    detectAndDecode(*frame.image(), frame.features());
+
+    const bool isLinear = frame.featureCount() == 4 && decoder_.symbologyType() != BarcodeType::QR;
+    decoder_.setHeightRatio(isLinear ? heightRatioOf(frame.features(), frame.image()->size()) : 1.0f);
+}
+
+bool BarcodeDetector::detectAndDecode(const Image& image, std::vector<FeaturePoint>& features) {
+    const bool searchesCodeRegion = codeRegion_.valid;
+    if (!binarize(image)) return false;
+
+    const QROutcome outcome = locator_ ? readQR(image) : QROutcome::NotLocated;
+    // The code region is so tight that a symbol in it is easily missed. A miss in a wider search means that it has
+    // gone, and its samples must not vote for the next one.
+    if (outcome == QROutcome::NotLocated && !searchesCodeRegion) voteGrid_.reset();
+
+    if (outcome == QROutcome::Decoded || (scanner_ && readLinear(image))) {
+        emitCorners(features);
+    } else if (outcome == QROutcome::NotLocated) {
+        codeRegion_.valid = false;
+    }
+    return true;
+}
+
+bool BarcodeDetector::binarize(const Image& image) {
+    constexpr uint8_t kMinBlockRange = 24;
+
+    decoder_.reset();
+    const Rect whole(image.size());
+    if (whole.area() < 1) return false;
+
+    searchRect_ = codeRegion_.valid ? codeRegion_.rect : focusRegion_.valid ? focusRegion_.rect : whole;
+    windowOffset_ = {};
+    ImagePtr crop;
+    if (searchRect_.area() <= whole.area() / 2) {
+        crop = image.getCropped(searchRect_);
+        if (!crop) return false;
+        windowOffset_ = searchRect_.topLeft();
+        searchRect_ = Rect(searchRect_.size());
+    }
+
+    const Image& source = crop ? *crop : image;
+    const ImagePtr blockMeans = source.getPyramidLevel(kBlockMeanLevel);
+    if (!blockMeans) return false;
+
+    const MatrixView<uint8_t> pixels = source.luminance();
+    windowStorage_.resize(std::max(windowStorage_.size(), pixels.count()));
+    window_ = Matrix<uint8_t>::view(windowStorage_.data(), pixels.rows(), pixels.cols());
+    binarizeBlocks(pixels, blockMeans->luminance(), window_, kMinBlockRange);
+    return true;
+}
+
+BarcodeDetector::QROutcome BarcodeDetector::readQR(const Image& image) {
+    const std::optional<QRLocation> location = locator_->locate(window_, searchRect_);
+    const std::optional<QRSampler> sampler = location ? QRSampler::create(window_, *location) : std::nullopt;
+    if (!sampler) return QROutcome::NotLocated;
+
+    setCorners(sampler->corners(), image);
+    sampler->sample(modules_);
+    if (!decodeModules(location->size, location->version())) return QROutcome::Unreadable;
+    voteGrid_.reset();
+    return QROutcome::Decoded;
+}
+
+bool BarcodeDetector::decodeModules(int size, int version) {
+    const MatrixView<uint8_t> grid(modules_.data(), size, size);
+    if (decoder_.decode(grid, version)) return true;
+
+    // Earlier frames may outvote this one, so the vote speaks only for a symbol that looks like it.
+    return voteGrid_.accumulate(modules_, size) && voteGrid_.agrees(modules_) && voteGrid_.majority(modules_) &&
+           decoder_.decode(grid, version);
+}
+
+bool BarcodeDetector::readLinear(const Image& image) {
+    LinearBarcodeScanner::Corners corners = {searchRect_.bottomLeft().toVector2D(), searchRect_.topLeft().toVector2D(),
+                                             searchRect_.topRight().toVector2D(),
+                                             searchRect_.bottomRight().toVector2D()};
+    if (!scanner_->scan(window_, corners)) return false;
+
+    decoder_.setLinearResult(scanner_->text(), scanner_->type(), scanner_->moduleCount());
+    setCorners(corners, image);
+    return true;
+}
+
+void BarcodeDetector::setCorners(const std::array<Vector2D, 4>& inWindow, const Image& image) {
+    for (size_t i = 0; i < corners_.size(); ++i) corners_[i] = inWindow[i] + windowOffset_.toVector2D();
+    setRegion(image);
+}
+
+void BarcodeDetector::setRegion(const Image& image) {
+    const auto [left, right] = std::minmax({corners_[0].x, corners_[1].x, corners_[2].x, corners_[3].x});
+    const auto [top, bottom] = std::minmax({corners_[0].y, corners_[1].y, corners_[2].y, corners_[3].y});
+    const auto whole = [](float coordinate) -> int { return saturateCast<int16_t>(coordinate); };
+    codeRegion_.setPixelRect(
+        {std::max(whole(left) - 1, 0), std::max(whole(top) - 1, 0)},
+        {std::min(whole(right) + 1, image.width() - 1), std::min(whole(bottom) + 1, image.height() - 1)});
+
+    const auto width = static_cast<float>(image.width());
+    const auto middleRow = static_cast<float>(image.height() / 2);
+    const auto relative = [&](float x, float y) { return Vector2D(x / width - 0.5f, (y - middleRow) / width); };
+    codeRegion_.setRelativeRect(relative(left, top), relative(right, bottom));
+}
+
+void BarcodeDetector::emitCorners(std::vector<FeaturePoint>& features) const {
+    constexpr int kObjectId = 0;
+    int number = 0;
+    for (const Vector2D& corner : corners_) {
+        features.emplace_back(saturateCast<int16_t>(corner.x + 0.5f), saturateCast<int16_t>(corner.y + 0.5f), ++number,
+                              kObjectId);
+    }
+}
+
+}  // namespace kelm
