@@ -26,7 +26,7 @@ using ViewRegion = std::array<float, 4>;
 ///     Localizing ──a target is selected, or nothing is found──▶ Tracking
 ///     Tracking ──the targets are lost, or there is room for more──▶ Localizing
 ///
-/// A module without a tracker never leaves `Localizing`. The name chooses a `ModuleKind`, which varies the steps.
+/// Without a tracker, each frame is localised on its own. The name chooses a `ModuleKind`, which varies the steps.
 /// New parts take effect at the next reconfiguration, which runs when the module is next put to work.
 ///
 /// One thread at a time uses a module, except that any may read the segment lists and their sizes.
