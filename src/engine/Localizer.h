@@ -11,7 +11,7 @@
 
 namespace kelm {
 
-class LocalizerImpl;
+struct LocalizerImpl;
 
 /// A target that a frame has reported.
 struct LocalizerResult {

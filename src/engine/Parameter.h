@@ -30,6 +30,10 @@ enum class ParamStatus : int32_t {
     return accepted ? ParamStatus::Ok : ParamStatus::Refused;
 }
 
+[[nodiscard]] constexpr ParamStatus okOrFailed(bool succeeded) {
+    return succeeded ? ParamStatus::Ok : ParamStatus::Failed;
+}
+
 /// The value of a parameter that is set or read by name: an integer, a text, a list of floats (one float is a list of
 /// one), an interface of a figure, or nothing. It owns its text or floats, so neither side needs to know a size:
 ///

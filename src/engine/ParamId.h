@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace kelm {
+
+/// The vocabulary of the `Localizer`: its own parameters, those of its modules and those of the objects that it finds.
+/// Some belong to kinds of module that no builder makes, and are answered by no one.
+enum class ParamId : uint8_t {
+    Unknown = 0,
+    SelectedModule,
+    ModulesCount,
+    ActiveModule,
+    RestartModule,
+    LostFramesCount,
+    DetectedSize,
+    Detected,
+    TrackedSize,
+    Tracked,
+    UsePlaneLocalization,
+    UseGravitySensor,
+    RelocFramesNumber,
+    UseSmoothPose,
+    CameraFOV,
+    CalibrationMatrix,
+    ConfigPath,
+    SelectMode,
+    UsePatchTracking,
+    FocusROI,
+    SuggestedROI,
+    MaxObjectsNumber,
+    Config,
+    ViewShift,
+    DetectImageBlur,
+    ImageBlur,
+    NumberOfPoints,
+    NumberOfVisiblePoints,
+    NumberOfInliers,
+    CoordsOfPoints,
+    CoordsOfVisiblePoints,
+    CoordsOfInliers,
+    PolygonsCount,
+    PolygonId,
+    PolygonSize,
+    PolygonVertices,
+    EraseFrame,
+    EraseFrameByType,
+    ObjectsCount,
+    UseTracker,
+    QueryTopSize,
+    LocalizerName,
+    QueryTimeOut,
+    UseAutoselect,
+    UseContourDetector,
+    LockTextContent,
+    TargetPosition,
+    BarcodeDetectionMode,
+    BarcodeText,
+    QRVersion,
+    QRErrorCorrection,
+    BarcodeType,
+    ModuleName,
+    ModuleIndex,
+    TypeId,
+    Reliability,
+    Pose,
+    Aspect,
+    Annotation,
+    GestureType,
+    FingertipPos,
+    GesturePos,
+    HandContour,
+    HandContourLength,
+    HandCenter,
+    PolyhedronEdgesSize,
+    PolyhedronEdges,
+    SurfaceTrianglesCount,
+    SurfaceTriangles,
+};
+
+/// `Unknown` unless the whole name matches, in case too.
+[[nodiscard]] ParamId paramIdOf(std::string_view name);
+
+}  // namespace kelm
