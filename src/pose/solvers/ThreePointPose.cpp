@@ -6,6 +6,7 @@
 
 #include "core/SmallVector.h"
 #include "pose/geometry/CorrespondenceChecks.h"
+#include "pose/geometry/Rotations.h"
 #include "pose/solvers/ThreePointDistances.h"
 
 namespace kelm {
@@ -31,15 +32,6 @@ void insertSorted(KeyedPoses& poses, const KeyedPose& pose) {
 
 Matrix3x3 unitColumns(const Vector3D& a, const Vector3D& b, const Vector3D& c) {
     return Matrix3x3::fromColumns(a.normalized(), b.normalized(), c.normalized());
-}
-
-bool isOrthonormal(const Matrix3x3& m) {
-    constexpr float kTolerance2 = 1e-6f;
-    return (m.transpose() * m - Matrix3x3::identity()).squaredNorm() < kTolerance2;
-}
-
-Vector3D cameraCentre(const Matrix4x4& pose) {
-    return -(pose.upper3x3().inverse() * pose.translation());
 }
 
 }  // namespace
