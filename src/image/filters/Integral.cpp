@@ -123,6 +123,14 @@ void integralWithBorder(MatrixView<uint8_t> source, Matrix<uint32_t>& table, int
     if (border >= 0) extendIntegralBorder(table, border);
 }
 
+Matrix<uint32_t> integralImageU32(MatrixView<uint32_t> source, int border) {
+    border = std::max(border, 0);
+    Matrix<uint32_t> table(source.rows() + extraCells(border), source.cols() + extraCells(border));
+    accumulate(source, table.elements(), border);
+    extendIntegralBorder(table, border);
+    return table;
+}
+
 void boxSums(MatrixView<uint32_t> table, Size box, Matrix<uint32_t>& sums) {
     if (sums.empty()) return;
     const int cols = sums.cols();

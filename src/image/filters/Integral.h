@@ -26,6 +26,9 @@ void extendIntegralBorder(Matrix<uint32_t>& table, int border);
 /// `integralImage` with its margin filled. The table is compact; one of another shape is replaced.
 void integralWithBorder(MatrixView<uint8_t> source, Matrix<uint32_t>& table, int border);
 
+/// The table of `integralWithBorder` for 32-bit values. A negative border counts as 0.
+[[nodiscard]] Matrix<uint32_t> integralImageU32(MatrixView<uint32_t> source, int border = 0);
+
 /// Fills `sums` with the sums over boxes of `box` pixels: element (r, c) belongs to the box whose top-left corner is
 /// cell (r, c) of `table`. Every box lies inside the table.
 void boxSums(MatrixView<uint32_t> table, Size box, Matrix<uint32_t>& sums);

@@ -175,6 +175,8 @@ TEST(Integral, BorderClampsSumsToTheImage) {
         EXPECT_THAT(table, HasElementsOf(planeOf<uint32_t>(5 + extra, 9 + extra, [&](int y, int x) {
                         return blockSum(source, 0, 0, y - border, x - border);
                     })));
+        if (border < 0) continue;
+        EXPECT_THAT(core::integralImageU32(planeOf<uint32_t>(5, 9, source), border), HasElementsOf(table));
     }
 }
 
