@@ -1,6 +1,8 @@
 #include "math/MatrixStream.h"
 
+#include <iomanip>
 #include <limits>
+#include <ostream>
 
 #include "core/BinaryStream.h"
 
@@ -49,6 +51,14 @@ void readMatrix(std::istream& stream, Matrix<float>& matrix) {
     }
     matrix.reshape(rows, cols);
     if (!elements.empty()) matrix.copyFrom({elements.data(), rows, cols});
+}
+
+void printMatrix(std::ostream& stream, MatrixView<float> matrix) {
+    constexpr int kFieldWidth = 13;
+    for (int r = 0; r < matrix.rows(); ++r) {
+        for (int c = 0; c < matrix.cols(); ++c) stream << std::setw(kFieldWidth) << matrix.unchecked(r, c) << ' ';
+        stream << '\n';
+    }
 }
 
 }  // namespace kelm::core

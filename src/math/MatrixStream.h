@@ -20,4 +20,7 @@ void writeMatrix(std::ostream& stream, MatrixView<float> matrix);
 /// Sets the shape as `Matrix::reshape` does.
 void readMatrix(std::istream& stream, Matrix<float>& matrix);
 
+/// Text for debugging, in the stream's own number format: a line for each row, in fields of 13 characters and a blank.
+void printMatrix(std::ostream& stream, MatrixView<float> matrix);
+
 }  // namespace kelm::core

@@ -145,6 +145,12 @@ TEST(MatrixStream, StoresSizesThenElementsInLogicalOrder) {
     EXPECT_THAT(vector, IsNear({2, 4, 6}, 0));
 }
 
+TEST(MatrixStream, PrintsRowsInFixedFields) {
+    std::ostringstream text;
+    core::printMatrix(text, Matrix<float>({{1, -0.5f}, {300, 4}}).transposed());
+    EXPECT_EQ(text.str(), "            1           300 \n         -0.5             4 \n");
+}
+
 TEST(MatrixStream, FalseSizesLeaveTheObjectEmptyAndTheStreamFailed) {
     using Sizes = std::vector<int32_t>;
     for (const Sizes& sizes : {Sizes{}, {2, 2}, {-1, -3}, {0, -1}, {65536, 65536}, {INT_MAX, 1}}) {
