@@ -1,0 +1,25 @@
+#pragma once
+
+#include "image/Image.h"
+#include "quality/measures/GradientTensor.h"
+
+namespace kelm {
+
+/// What `core::motionBlur` compares between the two principal directions.
+enum class AnisotropyMeasure {
+    Moments,      ///< The gradients' second moments.
+    Projections,  ///< How steeply the histograms of the gradients' components fall off: an angle, up to 1 radian.
+};
+
+/// Both measures leave out a frame of 5 pixels, and so need 11 × 11.
+namespace core {
+
+/// The scores of the tensor of all Sobel gradients; zeros for an image that is flat, too small or has no gradients.
+[[nodiscard]] GradientScores motionBlur(const Image& image, AnisotropyMeasure measure = AnisotropyMeasure::Moments);
+
+/// The same over those blocks of 30 × 30 pixels that are not sharp in every direction. Zeros if there is none, and
+/// -1 for an image that is too small or has no gradients.
+[[nodiscard]] GradientScores blockGradientEllipse(const Image& image);
+
+}  // namespace core
+}  // namespace kelm
