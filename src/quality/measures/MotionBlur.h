@@ -11,10 +11,10 @@ enum class AnisotropyMeasure {
     Projections,  ///< How steeply the histograms of the gradients' components fall off: an angle, up to 1 radian.
 };
 
-/// Both measures leave out a frame of 5 pixels, and so need 11 × 11.
 namespace core {
 
-/// The scores of the tensor of all Sobel gradients; zeros for an image that is flat, too small or has no gradients.
+/// The scores of the tensor of the Sobel gradients inside a frame of 5 pixels. Zeros for an image that is flat, too
+/// small to have an inside, or has no gradients.
 [[nodiscard]] GradientScores motionBlur(const Image& image, AnisotropyMeasure measure = AnisotropyMeasure::Moments);
 
 /// The same over those blocks of 30 × 30 pixels that are not sharp in every direction. Zeros if there is none, and
