@@ -9,8 +9,11 @@
 ///     KELM_LOG(Error, Core, "Cannot open %s\n", name.c_str());
 ///
 /// `level` is Error, Info or Debug, and `tag` is Core or Kelm.
-#define KELM_LOG(level, tag, ...) \
-    ::kelm::core::log(::kelm::LogLevel::k##level, ::kelm::LogTag::k##tag, __FILE__, __LINE__, __func__, __VA_ARGS__)
+#define KELM_LOG(level, tag, ...) KELM_LOG_FROM(__func__, level, tag, __VA_ARGS__)
+
+/// `KELM_LOG` for a lambda, which has no name of its own, in the name of the `function` around it.
+#define KELM_LOG_FROM(function, level, tag, ...) \
+    ::kelm::core::log(::kelm::LogLevel::k##level, ::kelm::LogTag::k##tag, __FILE__, __LINE__, function, __VA_ARGS__)
 
 namespace kelm {
 

@@ -7,6 +7,8 @@
 #include <optional>
 #include <type_traits>
 
+#include "core/jni/UnlessThrown.h"
+
 namespace kelm::java {
 namespace {
 
@@ -17,14 +19,6 @@ struct LocalRefDeleter {
 
 template <typename Reference>
 using LocalRef = std::unique_ptr<std::remove_pointer_t<Reference>, LocalRefDeleter>;
-
-/// The result of a JNI call; null when the call raised an exception, which is dropped.
-template <typename Pointer>
-Pointer unlessThrown(JNIEnv* env, Pointer result) {
-    if (!env->ExceptionCheck()) return result;
-    env->ExceptionClear();
-    return nullptr;
-}
 
 /// Calls a method without arguments and lends its result to `use`, which tells whether it was of use.
 template <typename Use>
