@@ -83,6 +83,7 @@ void ApproximateKMeansB::save(std::ostream& stream) const {
 }
 
 void ApproximateKMeansB::load(std::istream& stream) {
+    const uint8_t lengthBefore = descriptorBytes();
     BinaryReader reader(stream);
     KMeansB::load(stream);
     if (!reader.ok()) return;
@@ -94,6 +95,7 @@ void ApproximateKMeansB::load(std::istream& stream) {
     } else {
         reader.fail();
         releaseCentroids();
+        allocateCentroids(lengthBefore, 0);
     }
 }
 

@@ -38,9 +38,10 @@ void KMeans::load(std::istream& stream) {
     if (length == 0 && count > 0) return reader.fail();
 
     // The count is believed only once its centroids have arrived; their size follows from the length alone.
+    const uint8_t lengthBefore = descriptorBytes_;
     allocateCentroids(length, 0);
     const std::vector<uint8_t> stored = reader.readVector<uint8_t>(uint64_t{count} * centroidBytes_);
-    if (!reader.ok()) return;
+    if (!reader.ok()) return allocateCentroids(lengthBefore, 0);
 
     allocateCentroids(length, count);
     std::copy(stored.begin(), stored.end(), components_.begin());

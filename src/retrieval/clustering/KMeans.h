@@ -28,7 +28,8 @@ public:
 
     void save(std::ostream& stream) const override;
 
-    /// A stream that ends within the length or the count changes nothing; any later failure leaves no centroids.
+    /// A stream that ends within the length or the count changes nothing; any later failure leaves no centroids, and
+    /// the descriptor length as it was.
     void load(std::istream& stream) override;
 
     [[nodiscard]] std::string_view name() const override { return "KMeans"; }
