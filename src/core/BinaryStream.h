@@ -73,6 +73,12 @@ public:
         return values;
     }
 
+    /// Reads a u32 count and that many numbers.
+    template <StoredNumber T>
+    [[nodiscard]] std::vector<T> readCounted() {
+        return readVector<T>(read<uint32_t>());
+    }
+
     bool skip(uint64_t byteCount);
 
     /// The bytes between the read position and the end; nothing when the stream has failed or cannot seek.
@@ -100,6 +106,13 @@ public:
     template <StoredNumber T, size_t Extent>
     void writeArray(std::span<T, Extent> values) {
         writeBytes(values.data(), values.size_bytes());
+    }
+
+    /// Writes a u32 count and the numbers.
+    template <StoredNumber T>
+    void writeCounted(const std::vector<T>& values) {
+        write<uint32_t>(static_cast<uint32_t>(values.size()));
+        writeArray(std::span(values));
     }
 
 private:

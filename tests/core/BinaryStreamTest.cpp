@@ -30,6 +30,13 @@ TEST(BinaryStream, StoresFieldsLittleEndianWithoutPadding) {
     EXPECT_FALSE(reader.skip(1));
 }
 
+TEST(BinaryStream, PutsACountBeforeACountedArray) {
+    std::stringstream stream;
+    BinaryWriter(stream).writeCounted(std::vector<int16_t>{-2, 3});
+    ASSERT_EQ(stream.str(), "\x02\x00\x00\x00\xfe\xff\x03\x00"s);
+    EXPECT_THAT(BinaryReader(stream).readCounted<int16_t>(), ElementsAre(-2, 3));
+}
+
 TEST(BinaryStream, AShortReadGivesZerosAndStaysFailed) {
     std::istringstream stream("abc");
     BinaryReader reader(stream);
