@@ -9,6 +9,13 @@ namespace {
 
 constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
 
+/// The start of `text` as far as it could belong to a decimal number. Given more, libc++ would read "nan", "inf" and
+/// hexadecimal floats and refuse "5cm", where libstdc++ does the opposite.
+std::string_view decimalPrefix(std::string_view text) {
+    const std::string_view word = trimmed(text);
+    return word.substr(0, word.find_first_not_of("0123456789+-.eE"));
+}
+
 }  // namespace
 
 std::string_view trimmed(std::string_view text) {
@@ -30,7 +37,7 @@ std::vector<std::string_view> splitAtWhiteSpace(std::string_view text) {
 
 template <typename T>
 std::optional<T> parseLeadingNumber(std::string_view text) {
-    std::istringstream stream{std::string(text)};
+    std::istringstream stream{std::string(decimalPrefix(text))};
     stream.imbue(std::locale::classic());
     T number{};
     if (!(stream >> number)) return std::nullopt;

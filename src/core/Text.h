@@ -17,6 +17,7 @@ namespace kelm {
 
 /// The decimal number that `text` starts with, read as a stream would: white space before it is skipped and whatever
 /// follows it is ignored. Nothing when there is none or it does not fit `T`, which is `int`, `int64_t` or `float`.
+/// A float that is returned is finite.
 template <typename T>
 [[nodiscard]] std::optional<T> parseLeadingNumber(std::string_view text);
 

@@ -90,7 +90,10 @@ TEST(Settings, ChangesAnOutputOnlyForANumberThatFits) {
         int asInt;
         float asFloat;
     } cases[] = {
-        {"12km", 12, 12.0f},
+        {"12cm", 12, 12.0f},
+        {"0x10", 0, 0.0f},
+        {"nan", kUntouched, kUntouched},
+        {"-inf", kUntouched, kUntouched},
         {" \t-2.5", -2, -2.5f},
         {"+1e-3", 1, 1e-3f},
         {".5", kUntouched, 0.5f},
@@ -152,6 +155,11 @@ TEST(Settings, EntersAGroupByFindingSomethingInIt) {
     EXPECT_EQ(settings.getValue("S", "k"), "-2");
     settings.setValue("", "new", "3");
     EXPECT_EQ(settings.entries(), (Settings::Entries{{"G/S/k", "-2"}, {"G/new", "3"}, {"S/k", "1"}}));
+
+    int integer = 0;
+    EXPECT_TRUE(settings.getGroupInt("", "S", "k", integer));
+    EXPECT_EQ(integer, 1);
+    EXPECT_EQ(settings.group(), "");
 }
 
 TEST(Settings, SplitsListsAtWhiteSpace) {
