@@ -5,6 +5,7 @@
 namespace kelm {
 namespace {
 
+/// The BT.601 luma, with weights in 16 fractional bits.
 uint32_t grayOf(uint32_t r, uint32_t g, uint32_t b) {
     return (19588 * r + 38469 * g + 7471 * b) >> 16;
 }

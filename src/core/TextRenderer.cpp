@@ -1,5 +1,7 @@
 #include "core/TextRenderer.h"
 
+#include <algorithm>
+
 #include "core/FileUtils.h"
 
 namespace kelm {
@@ -22,7 +24,7 @@ uint32_t TextRenderer::render(std::span<uint8_t> /*pixels*/, uint32_t /*width*/,
 
 uint32_t TextRenderer::blitGlyph(const GlyphBitmap& glyph, std::span<uint8_t> pixels, uint32_t width, uint32_t height) {
     const size_t stride = width;
-    const size_t pixelCount = stride * height;
+    const size_t pixelCount = std::min(stride * height, pixels.size() / writer_.bytesPerPixel());
     for (int row = 0; row < glyph.rows; ++row) {
         const size_t rowStart = x_ + stride * y_ + stride * row;
         for (int column = 0; column < glyph.width && rowStart + column < pixelCount; ++column) {

@@ -34,7 +34,7 @@ public:
     uint32_t render(std::span<uint8_t> pixels, uint32_t width, uint32_t height);
 
     /// Draws a glyph with its top left corner at the text's position and returns `kSuccess`. What passes the right
-    /// edge continues on the next row; what passes the end of the image is left out.
+    /// edge continues on the next row; what passes the end of the image or of `pixels` is left out.
     uint32_t blitGlyph(const GlyphBitmap& glyph, std::span<uint8_t> pixels, uint32_t width, uint32_t height);
 
 private:

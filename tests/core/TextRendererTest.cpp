@@ -45,6 +45,14 @@ TEST(TextRenderer, WrapsAGlyphAtTheRightEdgeAndCutsItOffAtTheEnd) {
     }
 }
 
+TEST(TextRenderer, StaysInsideABufferThatIsShorterThanTheImage) {
+    const uint8_t coverage[] = {255, 255, 255, 255};
+    std::array<uint8_t, 6> pixels = {9, 9, 9, 9, 9, 9};
+    GrayPixelWriter writer;
+    TextRenderer(writer).blitGlyph({.coverage = coverage, .width = 2, .rows = 2}, std::span(pixels).first(4), 3, 2);
+    EXPECT_THAT(pixels, ElementsAre(0, 0, 9, 0, 9, 9));
+}
+
 TEST(TextRenderer, ReportsSuccessWithoutDrawingText) {
     GrayPixelWriter writer;
     TextRenderer renderer(writer);
