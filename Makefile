@@ -2,8 +2,9 @@
 
 PRESET ?= release
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
 
-.PHONY: build test lint format clean
+.PHONY: build test fuzz lint format clean
 
 build:
 	@scripts/install-packages $(PRESET)
@@ -12,6 +13,11 @@ build:
 
 test: build
 	ctest --preset $(PRESET) --parallel $(JOBS)
+
+# Runs every fuzz target for FUZZ_SECONDS, or only those named in FUZZ_TARGETS.
+fuzz:
+	$(MAKE) build PRESET=fuzz
+	scripts/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 lint:
 	@scripts/install-packages lint

@@ -31,6 +31,10 @@ if(KELM_SANITIZERS)
     target_link_options(kelm_options INTERFACE -fsanitize=${KELM_SANITIZERS})
 endif()
 
+if(KELM_BUILD_FUZZERS)
+    target_compile_options(kelm_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
+
 # kelm_add_module(<name> [DEPENDS <module>...] SOURCES <file>...)
 #
 # Declares the static library kelm_<name> on top of the modules that it depends on.
