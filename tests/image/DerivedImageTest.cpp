@@ -146,6 +146,7 @@ TEST(DerivedImages, HaveTheSizesOfTheirRules) {
     EXPECT_EQ(image->getPyramidLevel(0), image);
     EXPECT_EQ(sizeOf(image->getPyramidLevel(9)), Size(1, 0));
     EXPECT_EQ(sizeOf(image->getPyramidLevel(INT_MAX)), Size(0, 0));
+    EXPECT_EQ(sizeOf(flatImage(0, 5, 9)->getPyramidLevel(INT_MIN)), Size(0, INT_MAX));
     EXPECT_EQ(sizeOf(image->getResized(320, 240, ResizeMode::Fit)), Size(320, 200));
     EXPECT_EQ(sizeOf(image->getResized(320, 240, ResizeMode::Fill)), Size(384, 240));
     EXPECT_EQ(sizeOf(image->getResized(320, 100, ResizeMode::Fit)), Size(160, 100));
@@ -211,6 +212,23 @@ TEST(DerivedImages, OfSimpleImagesHaveKnownValues) {
     const ImagePtr step = greyImage(8, 8, [](int x, int) { return x < 4 ? 0 : 255; });
     EXPECT_THAT(bytesOf(step->getCanny(1, 10)), testing::Contains(128));
     EXPECT_THAT(bytesOf(step->getCanny(0, 1034)), testing::Not(testing::Contains(128)));
+}
+
+TEST(DerivedImages, AreFilteredWithTheKernelsOfTheirKind) {
+    // Of the 7 × 7 kernel's results only the middle one lies inside the black frame.
+    const ImagePtr sharpened = greyImage(7, 7, [](int x, int y) { return x == 3 && y == 3 ? 160 : 0; });
+    EXPECT_EQ(bytesOf(flatImage(7, 7, 100)->getLoGSharpened(2)), bytesOf(sharpened));
+
+    // The taps of σ = 1 are 0.274, 0.452 and 0.274, and each pass truncates.
+    const ImagePtr dot = greyImage(3, 3, [](int x, int y) { return x == 1 && y == 1 ? 200 : 0; });
+    const auto isBlurredDot = ElementsAre(14, 24, 14, 24, 40, 24, 14, 24, 14);
+    EXPECT_THAT(bytesOf(dot->getGaussianBlur(1)), isBlurredDot);
+    EXPECT_THAT(bytesOf(dot->getPyramidLevel(-1)->getBlurredPyramidLevel(1, 1)), isBlurredDot);
+
+    // The bilateral level keeps the dot, where the plain one would give a quarter of it.
+    const ImagePtr level = core::newImage({1, 1}, PIXEL_GRAY8);
+    ASSERT_TRUE(core::buildBilateralPyramidLevel(*dot, *level));
+    EXPECT_EQ(level->byteAt(0), 200);
 }
 
 TEST(DerivedImages, CarrySubsampledChromaAlong) {

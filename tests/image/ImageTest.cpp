@@ -176,6 +176,10 @@ TEST(PyramidLevelCount, CountsHalvingsDownToTheMinimum) {
     EXPECT_EQ(core::pyramidLevelCountForArea(640 * 480, 1199), 5);
     EXPECT_EQ(core::pyramidLevelCountForArea(100, 100), 0);
     EXPECT_EQ(core::pyramidLevelCountForArea(100, 0), 0);
+
+    const ImagePtr image = Image::wrap(nullptr, 640, 480, PIXEL_GRAY8);
+    EXPECT_EQ(image->pyramidLevelCount(39, 479), 5);
+    EXPECT_EQ(image->pyramidLevelCountForArea(1200), 4);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/Saturate.h"
 #include "image/filters/PlaneOperations.h"
 
 namespace kelm::core {
@@ -92,7 +93,9 @@ void boxReduceNV21(std::span<const uint8_t> source, Size size, std::span<uint8_t
 }
 
 void upsample2x(MatrixView<uint8_t> source, Matrix<uint8_t>& destination) {
-    destination.reshape(2 * source.rows(), 2 * source.cols());
+    // A plane without pixels can have a side of any length.
+    const auto doubled = [](int side) { return saturateCast<int>(2 * int64_t{side}); };
+    destination.reshape(doubled(source.rows()), doubled(source.cols()));
     if (destination.empty()) return;
     for (int y = 0; y < source.rows(); ++y) {
         doubleRow(source.row(y), destination.row(2 * y), source.cols());

@@ -184,6 +184,12 @@ TEST(Integral, SignExtendsSignedPixelsAndLeavesTheMargin) {
     std::vector<int32_t> table(9, 99);
     core::integralImage(Matrix<int8_t>({{1, -2}, {-3, -4}}), table, 0);
     EXPECT_THAT(table, ElementsAre(99, 99, 99, 99, 1, -1, 99, -2, -8));
+
+    std::vector<uint32_t> wrapped(2);
+    core::integralImage(Matrix<int8_t>({{1, -2}}), wrapped, -1);
+    EXPECT_THAT(wrapped, ElementsAre(1, UINT32_MAX));
+    core::integralImage(Plane({{1, 254}}), table, -1);
+    EXPECT_EQ(table[1], 255);
 }
 
 TEST(Integral, GivesTheSumsOfBoxes) {
@@ -209,6 +215,15 @@ TEST(Integral, SlantedColumnsFollowTheAngle) {
     EXPECT_THAT(slanted, HasElementsOf(Table({{0, 0, 0, 0}, {1, 3, 7, 7}, {13, 37, 77, 77}})));
     ASSERT_TRUE(core::slantedIntegral(small, slanted, -0.8f));
     EXPECT_THAT(slanted, HasElementsOf(Table({{0, 0, 0, 0}, {0, 0, 1, 3}, {0, 0, 10, 31}})));
+
+    // Two pixels in each row, either way, and a single step between the second row and the third.
+    const Plane taller({{1, 2, 4, 8}, {10, 20, 40, 80}, {100, 200, 0, 50}});
+    for (const auto& [angle, lastRow] : {std::pair<float, std::vector<uint32_t>>{1.2f, {465, 465, 515, 515, 515}},
+                                         {-1.2f, {0, 0, 0, 100, 300}},
+                                         {0.5f, {11, 133, 377, 465, 515}}}) {
+        ASSERT_TRUE(core::slantedIntegral(taller, slanted, angle));
+        EXPECT_EQ(std::vector(slanted.row(3), slanted.row(4)), lastRow) << angle;
+    }
 }
 
 TEST(Integral, RefusesAnglesThatOutrunTheWidth) {
