@@ -8,6 +8,7 @@
 
 #include "core/Memory.h"
 #include "image/filters/BoxReduce.h"
+#include "image/filters/PlaneOperations.h"
 
 namespace kelm::core {
 namespace {
@@ -19,6 +20,7 @@ struct Weights {
     float rangeExponent = 0;
 };
 
+/// Those of strength 0.5.
 constexpr Weights kFixedWeights{0.60653067f, 0.36787945f, -0.0005f};
 
 Weights weightsFor(float strength) {
@@ -151,7 +153,7 @@ void smoothRowAdaptively(MatrixView<uint8_t> source, int y, Sampling sampling, c
 
     for (int j = 0; j < static_cast<int>(columnScales.size()); ++j) {
         const int x = centreOf(j, sampling);
-        if (y == 0 || x == 0 || y == source.rows() - 1 || x == source.cols() - 1) {
+        if (isOnBorder(source, y, x)) {
             out[j] = bilateralValue(source, y, x, kFixedWeights, borderRange);
             continue;
         }
@@ -170,7 +172,7 @@ bool smoothAdaptively(MatrixView<uint8_t> source, Matrix<uint8_t>& destination, 
     const AlignedArray<uint8_t> storage = makeAlignedArray<uint8_t>(destination.cols());
     if (!storage) return false;
     const std::span<uint8_t> columnScales(storage.get(), destination.cols());
-    for (int j = 0; uint8_t & scale : columnScales) scale = scaleAt(source, 0, centreOf(j++, sampling));
+    for (int j = 0; j < destination.cols(); ++j) columnScales[j] = scaleAt(source, 0, centreOf(j, sampling));
 
     const RangeTable borderRange(kFixedWeights.rangeExponent);
     for (int i = 0; i < destination.rows(); ++i) {

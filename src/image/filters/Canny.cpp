@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "image/filters/Gradient.h"
+#include "image/filters/PlaneOperations.h"
 
 namespace kelm::core {
 namespace {
@@ -80,7 +81,7 @@ void confirmFrom(Matrix<uint8_t>& map, Cell start) {
     while (!pending.empty()) {
         const auto [x, y] = pending.back();
         pending.pop_back();
-        if (x == 0 || y == 0 || x == map.cols() - 1 || y == map.rows() - 1) continue;
+        if (isOnBorder(map, y, x)) continue;
 
         for (const Cell step : kNeighbours) {
             uint8_t& neighbour = map.unchecked(y + step.y, x + step.x);

@@ -3,17 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numbers>
 #include <vector>
 
 #include "core/Saturate.h"
 #include "image/filters/PlaneOperations.h"
+#include "math/geometry/Angles.h"
 
 namespace kelm::core {
 namespace {
-
-constexpr int kBytesPerRGBA = 4;
-constexpr uint8_t kOpaque = 255;
 
 /// The first and last position on one axis that are computed rather than repeated.
 struct ComputedRange {
@@ -74,7 +71,7 @@ void convolveChannels(MatrixView<uint8_t> source, std::span<uint8_t> destination
 Matrix<float> laplacianOfGaussianKernel(int radius, double sigma) {
     const double variance = sigma * sigma;
     const auto twiceVariance = static_cast<float>(2 * variance);
-    const auto piSigma4 = static_cast<float>(std::numbers::pi_v<float> * variance * variance);
+    const auto piSigma4 = static_cast<float>(kPi * variance * variance);
 
     Matrix<float> kernel(2 * radius + 1, 2 * radius + 1);
     float total = 0;
@@ -113,7 +110,7 @@ void convolveIntU8(MatrixView<uint8_t> source, std::span<uint8_t> destination, M
 void convolveIntRGBA(MatrixView<uint8_t> source, std::span<uint8_t> destination, MatrixView<int32_t> kernel,
                      int32_t offset, int32_t divisor) {
     convolveChannels(source, destination, kernel, offset, divisor, kBytesPerRGBA);
-    for (size_t alpha = 3; alpha < source.count(); alpha += kBytesPerRGBA) destination[alpha] = kOpaque;
+    for (size_t alpha = 3; alpha < source.count(); alpha += kBytesPerRGBA) destination[alpha] = kOpaqueAlpha;
 }
 
 void convolveFloat(MatrixView<uint8_t> source, Matrix<uint8_t>& destination, MatrixView<float> kernel, float divisor) {

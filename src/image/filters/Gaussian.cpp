@@ -33,6 +33,7 @@ void addScaled(std::span<float> sums, const float* values, float weight) {
     for (size_t x = 0; x < sums.size(); ++x) sums[x] = std::fma(values[x], weight, sums[x]);
 }
 
+/// The sums are truncated to whole numbers of at least 0, but may exceed a byte.
 Matrix<float> filterColumns(MatrixView<uint8_t> source, std::span<const float> kernel) {
     const int taps = static_cast<int>(kernel.size());
     const int cols = source.cols();
@@ -43,8 +44,9 @@ Matrix<float> filterColumns(MatrixView<uint8_t> source, std::span<const float> k
         const int top = y - taps / 2;
         for (int r = std::max(top, 0); r < std::min(top + taps, source.rows()); ++r) {
             const float weight = kernel[r - top];
-            for (int x = 0; x < cols; ++x)
+            for (int x = 0; x < cols; ++x) {
                 sums[x] = std::fma(static_cast<float>(source.unchecked(r, x)), weight, sums[x]);
+            }
         }
         for (int x = 0; x < cols; ++x) sums[x] = static_cast<float>(saturateCast<uint32_t>(sums[x]));
     }

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <numeric>
 
 #include "image/Image.h"
 #include "image/filters/Gradient.h"
+#include "math/geometry/Angles.h"
 
 namespace kelm::core {
 namespace {
@@ -84,7 +84,7 @@ PrincipalAxes principalAxes(MatrixView<float> moments) {
     };
 
     const float first = std::atan2(mixed, a - d) / 2;
-    const float second = first + std::numbers::pi_v<float> / 2;
+    const float second = first + kPi / 2;
     const float firstMoment = momentAlong(first);
     const float secondMoment = momentAlong(second);
     if (secondMoment < firstMoment) return {second, first, secondMoment, firstMoment};

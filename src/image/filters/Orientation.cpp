@@ -4,12 +4,13 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <numbers>
 #include <tuple>
 
 #include "core/Saturate.h"
 #include "image/filters/Gaussian.h"
 #include "image/filters/Gradient.h"
+#include "image/filters/PlaneOperations.h"
+#include "math/geometry/Angles.h"
 
 namespace kelm::core {
 namespace {
@@ -17,13 +18,8 @@ namespace {
 constexpr uint8_t kWeakCode = 0;
 constexpr uint8_t kBorderCode = 127;
 
-bool isOnBorder(MatrixView<uint8_t> plane, int y, int x) {
-    return y == 0 || x == 0 || y == plane.rows() - 1 || x == plane.cols() - 1;
-}
-
 uint8_t orientationCode(SobelGradient gradient, float angleOffset) {
     constexpr int kWeakestGradient = 100;
-    constexpr float kPi = std::numbers::pi_v<float>;
     constexpr float kCodesPerRadian = 80.85071f;  // 254 / π
     if (std::abs(gradient.dx) + std::abs(gradient.dy) < kWeakestGradient) return kWeakCode;
 
@@ -57,6 +53,8 @@ WalkEnd walk(MatrixView<uint8_t> codes, int y, int x, Step step) {
     return {codes.unchecked(r, c), static_cast<float>(std::abs(int64_t{r - y} * codes.cols() + (c - x)))};
 }
 
+/// The mean of the linear interpolations along all lines. A code c and its mirror image 256 − c are taken as one
+/// direction, for which the larger stands above the pixel and the smaller below.
 uint8_t interpolatedCode(MatrixView<uint8_t> codes, int y, int x) {
     float sum = 0;
     for (const Step step : kLines) {
@@ -70,7 +68,7 @@ uint8_t interpolatedCode(MatrixView<uint8_t> codes, int y, int x) {
     return saturateCast<uint8_t>(sum / kLines.size());
 }
 
-/// Interpolates from element (1, 1) on, up to the last row.
+/// Fills the raster positions from (1, 1) to the end of the last row but one.
 Matrix<uint8_t> withWeakCodesFilled(MatrixView<uint8_t> codes) {
     Matrix<uint8_t> filled(codes);
     for (int y = 1; y < codes.rows() - 1; ++y) {

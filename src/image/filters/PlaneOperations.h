@@ -17,6 +17,10 @@
 /// - Kernels are applied as correlations, without flipping.
 namespace kelm::core {
 
+/// The filters of colour images take pixels of three channels and an alpha byte, which they make opaque.
+inline constexpr int kBytesPerRGBA = 4;
+inline constexpr uint8_t kOpaqueAlpha = 255;
+
 [[nodiscard]] constexpr uint8_t clampByte(int32_t value) {
     return saturateCast<uint8_t>(value);
 }
@@ -41,6 +45,11 @@ inline void copyU8(std::span<const uint8_t> source, std::span<uint8_t> destinati
 /// The chroma of an NV21 image of `size`: behind the luminance, height / 2 rows of width / 2 pairs, two columns each.
 [[nodiscard]] MatrixView<uint8_t> chromaOfNV21(std::span<const uint8_t> image, Size size);
 [[nodiscard]] Matrix<uint8_t> writableChromaOfNV21(std::span<uint8_t> image, Size size);
+
+/// Whether a pixel of the plane lacks any of its eight neighbours.
+[[nodiscard]] constexpr bool isOnBorder(MatrixView<uint8_t> plane, int y, int x) {
+    return y == 0 || x == 0 || y == plane.rows() - 1 || x == plane.cols() - 1;
+}
 
 /// Sets the first and last `width` rows and columns of a plane with any strides.
 void fillBorder(Matrix<uint8_t>& plane, uint8_t value, int width = 1);

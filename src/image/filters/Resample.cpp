@@ -9,7 +9,6 @@ namespace kelm::core {
 namespace {
 
 constexpr uint8_t kWhite = 255;
-constexpr uint8_t kOpaque = 255;
 constexpr uint8_t kNeutralChroma = 128;
 
 constexpr int kFractionBits = 12;
@@ -128,16 +127,15 @@ void resampleNV21(std::span<const uint8_t> source, Size sourceSize, std::span<ui
 }
 
 std::vector<uint8_t> resizeBilinear(std::span<const uint8_t> source, Size sourceSize, Size size) {
-    constexpr int kBytesPerPixel = 4;
     if (std::min({sourceSize.width, sourceSize.height, size.width, size.height}) <= 0) return {};
-    const MatrixView<uint8_t> bytes = planeOver(source, {kBytesPerPixel * sourceSize.width, sourceSize.height});
+    const MatrixView<uint8_t> bytes = planeOver(source, {kBytesPerRGBA * sourceSize.width, sourceSize.height});
 
-    std::vector<uint8_t> resized(size_t{kBytesPerPixel} * size.width * size.height);
+    std::vector<uint8_t> resized(size_t{kBytesPerRGBA} * size.width * size.height);
     uint8_t* out = resized.data();
     for (int y = 0; y < size.height; ++y) {
         const Tap<float> rows = floatTap(y, sourceSize.height, size.height);
         const auto alongColumn = [&](int x, int channel) {
-            const int byte = kBytesPerPixel * x + channel;
+            const int byte = kBytesPerRGBA * x + channel;
             return blend(static_cast<float>(bytes.unchecked(rows.first, byte)),
                          static_cast<float>(bytes.unchecked(rows.second, byte)), rows.weight);
         };
@@ -146,7 +144,7 @@ std::vector<uint8_t> resizeBilinear(std::span<const uint8_t> source, Size source
             for (int channel = 0; channel < 3; ++channel) {
                 *out++ = static_cast<uint8_t>(blend(alongColumn(left, channel), alongColumn(right, channel), weight));
             }
-            *out++ = kOpaque;
+            *out++ = kOpaqueAlpha;
         }
     }
     return resized;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -13,6 +12,7 @@
 #include "image/filters/MaxPool.h"
 #include "image/filters/Measures.h"
 #include "image/filters/Orientation.h"
+#include "math/geometry/Angles.h"
 #include "support/Matchers.h"
 #include "support/Planes.h"
 #include "support/TestRandom.h"
@@ -23,8 +23,6 @@ namespace {
 using namespace test;
 using testing::ElementsAre;
 using Plane = Matrix<uint8_t>;
-
-constexpr float kPi = std::numbers::pi_v<float>;
 
 Plane ramp(int rows, int cols, int slopeX, int slopeY) {
     return planeOf(rows, cols, [=](int y, int x) { return 128 + slopeX * (x - cols / 2) + slopeY * (y - rows / 2); });
