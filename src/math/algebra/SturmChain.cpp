@@ -10,11 +10,31 @@
 namespace kelm {
 namespace {
 
+/// `dividend` modulo `divisor`, less any leading coefficients that have cancelled down to rounding error. As the next
+/// divisor's leading coefficient, such an error would decide every later sign and so lose even well-separated roots.
+Polynomial<double> significantRemainder(const Polynomial<double>& dividend, const Polynomial<double>& divisor) {
+    constexpr double kCancellationNoise = 1e-14;
+
+    Polynomial<double> quotient;
+    Polynomial<double> remainder;
+    dividend.divide(divisor, quotient, remainder);
+    for (int k = remainder.degree(); k > 0; --k) {
+        double terms = std::abs(dividend.coefficient(k));
+        for (int i = 0; i <= std::min(k, quotient.degree()); ++i) {
+            terms += std::abs(quotient.coefficient(i) * divisor.coefficient(k - i));
+        }
+        if (!(std::abs(remainder.coefficient(k)) < kCancellationNoise * terms)) break;
+        remainder.coefficient(k) = 0.0;
+    }
+    remainder.trim();
+    return remainder;
+}
+
 /// p, p' and their successive remainders, the last of which is their greatest common divisor.
 SturmChain remainderSequence(const Polynomial<double>& p) {
     SturmChain chain{p, p.derivative()};
     while (chain.back().degree() >= 1) {
-        const Polynomial<double> remainder = chain[chain.size() - 2].remainder(chain.back());
+        const Polynomial<double> remainder = significantRemainder(chain[chain.size() - 2], chain.back());
         if (remainder.empty()) break;
         chain.push_back(remainder);
     }

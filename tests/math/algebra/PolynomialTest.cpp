@@ -158,6 +158,7 @@ TEST(PolynomialRoots, SolvesTheCasesInWhichTheFormulasDegenerate) {
         {"x⁴", {0, 0, 0, 0, 1}, {0}},
         {"x⁵ - x", {0, -1, 0, 0, 0, 1}, {-1, 0, 1}},
         {"x⁵", {0, 0, 0, 0, 0, 1}, {0}},
+        {"a quintic whose first remainder lacks x³", withRoots({-4, -3, 3}, {25, 6, 1}), {-4, -3, 3}},
         {"a sextic with a double root", withRoots({-3, 1, 1, 2}, {1, 0, 1}), {-3, 1, 2}},
     };
     for (const auto& [name, coefficients, roots] : kCases) {
