@@ -35,10 +35,10 @@ std::optional<int> findPivotRow(MatrixView<float> factor, int k) {
     return pivotRow;
 }
 
-bool isOdd(VectorView<int32_t> permutation) {
+bool isOdd(std::span<const int> permutation) {
     bool odd = false;
-    for (int i = 0; i < permutation.length(); ++i) {
-        for (int j = i + 1; j < permutation.length(); ++j) odd ^= permutation[j] < permutation[i];
+    for (size_t i = 0; i < permutation.size(); ++i) {
+        for (size_t j = i + 1; j < permutation.size(); ++j) odd ^= permutation[j] < permutation[i];
     }
     return odd;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <cstdint>
+#include <span>
+#include <vector>
 
 #include "math/decomposition/MatrixDecomposition.h"
 
@@ -39,10 +40,10 @@ public:
     [[nodiscard]] std::string_view name() const override { return "LUP"; }
 
     /// Entry i is the row of A that became row i of the factors.
-    [[nodiscard]] const Vector<int32_t>& permutation() const { return permutation_; }
+    [[nodiscard]] std::span<const int> permutation() const { return permutation_; }
 
 private:
-    Vector<int32_t> permutation_;
+    std::vector<int> permutation_;
 };
 
 }  // namespace kelm

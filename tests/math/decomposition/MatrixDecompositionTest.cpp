@@ -120,9 +120,12 @@ TEST(LUP, PivotsOnTheFirstLargestMagnitudeAndSignsTheDeterminant) {
     LUP lup;
     ASSERT_TRUE(lup.decompose(exchange));
     EXPECT_EQ(lup.determinant(), -2);
+    LUP assigned;
+    assigned = lup;
+    EXPECT_EQ(assigned.determinant(), -2);
 
     ASSERT_TRUE(lup.decompose(Matrix<float>({{1, 0, 3}, {-2, 1, 0}, {2, 4, 0}})));
-    EXPECT_THAT(lup.permutation(), IsNear({1, 2, 0}, 0));
+    EXPECT_THAT(lup.permutation(), testing::ElementsAre(1, 2, 0));
     EXPECT_NEAR(lup.determinant(), -30, 1e-5);
 
     test::TestRandom random;
