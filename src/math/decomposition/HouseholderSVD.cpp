@@ -41,7 +41,8 @@ struct Rotation {
 
 /// The rotation that turns (y, z) onto the first axis.
 Rotation rotationZeroing(float y, float z) {
-    if (!(std::fabs(z) * 1e-6f < std::fabs(y))) return {0, 1};
+    constexpr float kQuarterTurnRatio = 1e-6f;
+    if (!(std::fabs(z) * kQuarterTurnRatio < std::fabs(y))) return {0, 1};
     const float cosine = std::sqrt(y * y / (y * y + z * z));
     return {cosine, z / y * cosine};
 }
@@ -63,9 +64,8 @@ bool isDiagonal(MatrixView<float> bidiagonal) {
 }  // namespace
 
 bool HouseholderSVD::compute(int iterationLimit) {
-    if (!inputIsFinite()) return false;
     bidiagonalise();
-    if (!diagonalise(iterationLimit > 0 ? iterationLimit : kDefaultSweepLimit)) return false;
+    if (!isFinite(b_) || !diagonalise(iterationLimit > 0 ? iterationLimit : kDefaultSweepLimit)) return false;
     for (int j = 0; j < s_.length(); ++j) {
         s_[j] = std::fabs(b_(j, j));
         if (b_(j, j) >= 0) continue;

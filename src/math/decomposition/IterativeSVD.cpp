@@ -66,7 +66,7 @@ void completeBasis(Matrix<float>& basis, int found) {
 }  // namespace
 
 bool IterativeSVD::compute(int iterationLimit) {
-    if (!inputIsFinite()) return false;
+    if (!isFinite(input_)) return false;
     u_.reshape(input_.rows(), input_.rows());
     iterationsLeft_ = iterationLimit > 0 ? iterationLimit : kDefaultIterationLimit;
     while (iterationsLeft_ > 0) {

@@ -77,7 +77,7 @@ float JacobiRowCyclicSVD::rotate(int p, int q) {
 bool JacobiThresholdSVD::compute(int iterationLimit) {
     constexpr float kFinalThreshold = 1e-20f;
     float threshold = b_.empty() ? 0 : std::sqrt(2.0f * offDiagonalSquares()) / static_cast<float>(b_.rows());
-    if (!inputIsFinite() || !std::isfinite(threshold)) return false;
+    if (!isFinite(b_) || !std::isfinite(threshold)) return false;
     for (int done = 0; threshold > kFinalThreshold; ++done) {
         if (iterationLimit > 0 && done == iterationLimit) return false;
         sweep(threshold);

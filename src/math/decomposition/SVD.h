@@ -33,7 +33,7 @@ public:
     explicit SVD(MatrixView<float> a, Type type = Type::JacobiRowCyclic);
 
     /// Fails when A has fewer rows than columns. All types but `JacobiRowCyclic` also fail on elements that are not
-    /// finite and on reaching the iteration limit.
+    /// finite or whose squares overflow, and on reaching the iteration limit.
     [[nodiscard]] bool compute(MatrixView<float> a);
     [[nodiscard]] bool decompose(MatrixView<float> a) override { return compute(a); }
 

@@ -35,8 +35,8 @@ const Matrix<float>& SVDAlgorithm::matrixU() {
     return u_;
 }
 
-bool SVDAlgorithm::inputIsFinite() const {
-    return std::all_of(input_.data(), input_.data() + input_.count(), [](float x) { return std::isfinite(x); });
+bool SVDAlgorithm::isFinite(const Matrix<float>& matrix) {
+    return std::all_of(matrix.data(), matrix.data() + matrix.count(), [](float x) { return std::isfinite(x); });
 }
 
 // An insertion sort is stable, needs no copy of the factors, and at O(n² m) costs less than finding them did.

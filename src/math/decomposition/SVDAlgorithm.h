@@ -25,7 +25,8 @@ public:
     [[nodiscard]] const Matrix<float>& matrixU();
 
 protected:
-    [[nodiscard]] bool inputIsFinite() const;
+    /// For a matrix without gaps, as every copy is.
+    [[nodiscard]] static bool isFinite(const Matrix<float>& matrix);
 
     /// Puts S in decreasing order, stably and with NaN last, and the columns of V and of a filled U with it.
     void sortSingularValues();

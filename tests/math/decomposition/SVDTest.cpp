@@ -116,6 +116,13 @@ TEST(SVD, EndsOnInputThatNeverConverges) {
     }
 }
 
+TEST(SVD, FailsWhenSquaresOverflowAlthoughNothingIsLeftToRotate) {
+    const Matrix<float> column({{1e30f}, {1e30f}});
+    for (const Type type : {Type::JacobiThreshold, Type::Iterative, Type::Householder}) {
+        EXPECT_FALSE(SVD(type, 1000).compute(column));
+    }
+}
+
 TEST(SVD, AcceptsEmptyAndZeroMatricesButNotWideOnes) {
     for (const Algorithm& algorithm : kAlgorithms) {
         SCOPED_TRACE(algorithm.name);
