@@ -19,13 +19,13 @@ uint32_t sumSquaredDifferencesU8Impl(const uint8_t* a, const uint8_t* b, size_t 
     return sum;
 }
 
-float squaredMagnitude(std::complex<float> z) {
-    return z.real() * z.real() + z.imag() * z.imag();
+float squaredMagnitude(Complex<> z) {
+    return z.re * z.re + z.im * z.im;
 }
 
-float energy(std::span<const std::complex<float>> sequence) {
+float energy(std::span<const Complex<>> sequence) {
     float sum = 0;
-    for (const std::complex<float> z : sequence) sum += squaredMagnitude(z);
+    for (const Complex<> z : sequence) sum += squaredMagnitude(z);
     return sum;
 }
 
@@ -40,21 +40,19 @@ uint64_t sumSquaredDifferencesU8(std::span<const uint8_t> a, std::span<const uin
     return sum;
 }
 
-std::complex<float> circularCorrelation(std::span<const std::complex<float>> a, std::span<const std::complex<float>> b,
-                                        int lag) {
+Complex<> circularCorrelation(std::span<const Complex<>> a, std::span<const Complex<>> b, int lag) {
     const ptrdiff_t n = std::min(std::ssize(a), std::ssize(b));
     if (n == 0) return {};
-    std::complex<float> sum;
+    Complex<> sum;
     ptrdiff_t shifted = (lag % n + n) % n;
     for (ptrdiff_t k = 0; k < n; ++k) {
-        sum += a[k] * std::conj(b[shifted]);
+        sum = sum + complexMultiply(a[k], b[shifted].conjugate());
         if (++shifted == n) shifted = 0;
     }
     return sum;
 }
 
-float normalizedCircularCorrelation(std::span<const std::complex<float>> a, std::span<const std::complex<float>> b,
-                                    int lag) {
+float normalizedCircularCorrelation(std::span<const Complex<>> a, std::span<const Complex<>> b, int lag) {
     const size_t n = std::min(a.size(), b.size());
     const float ratio = squaredMagnitude(circularCorrelation(a, b, lag)) / (energy(a.first(n)) * energy(b.first(n)));
     return ratio > 1 ? 1 : std::sqrt(ratio);

@@ -36,7 +36,7 @@ public:
     /// Transforms `rows` rows of m = `width` / 2 pairs of floats, which follow each other without a gap even when
     /// `width` is odd. False, with the data untouched, when `rows` or m is below 1, above its limit or has a prime
     /// factor above 5, or when `data` is too short.
-    bool transform2D(std::span<float> data, int rows, int width, Direction direction);
+    [[nodiscard]] bool transform2D(std::span<float> data, int rows, int width, Direction direction);
 
     [[nodiscard]] static Factors factorize(int n);
 

@@ -69,7 +69,13 @@ TEST(Scalar, ComparisonsSettleTiesNaNAndWrapping) {
     EXPECT_TRUE(std::isnan(core::maxFloat(NAN, 1)));
     EXPECT_TRUE(std::signbit(core::minFloat(0.0f, -0.0f)));
     EXPECT_EQ(core::argMax(std::array{1.0f, 3.0f, 3.0f, 2.0f}), 1);
+    EXPECT_EQ(core::argMin(std::array{2.0f, 1.0f, 1.0f, 3.0f}), 1);
     EXPECT_EQ(core::argMinInt(std::array{4, 2, -1, -1}), 2);
+    EXPECT_EQ(core::argMaxInt(std::array{2, 4, 4, -1}), 1);
+
+    std::array<float, 2> distances{};
+    core::absDiffArray(std::array{1.0f, 5.0f}, std::array{3.5f, 4.0f}, distances);
+    EXPECT_THAT(distances, ElementsAre(2.5f, 1));
 
     std::array<int32_t, 3> differences{};
     core::absDiffArrayInt(std::array{3, INT_MAX, INT_MIN, 0}, std::array{8, INT_MIN, 0, 0}, differences);
@@ -114,11 +120,11 @@ TEST(Correlation, SquaredByteDifferencesSumBeyond32Bits) {
 }
 
 TEST(Correlation, PeaksAtTheLagOfATurnedAndScaledCopy) {
-    using Sequence = std::vector<std::complex<float>>;
+    using Sequence = std::vector<Complex<>>;
     const Sequence a = {{1, 2}, {0, -1}, {3, 0}};
     const Sequence b = {{0, 6}, {-4, 2}, {2, 0}};  // 2i · a, one place later.
-    EXPECT_EQ(core::circularCorrelation(a, b, 1), std::complex<float>(0, -30));
-    EXPECT_EQ(core::circularCorrelation(a, a, 3), std::complex<float>(15, 0));
+    EXPECT_THAT(core::circularCorrelation(a, b, 1), testing::FieldsAre(0, -30));
+    EXPECT_THAT(core::circularCorrelation(a, a, 3), testing::FieldsAre(15, 0));
     EXPECT_FLOAT_EQ(core::normalizedCircularCorrelation(a, b, 1), 1);
     EXPECT_FLOAT_EQ(core::normalizedCircularCorrelation(a, b, 0), std::sqrt(260.0f) / 30);
     EXPECT_TRUE(std::isnan(core::normalizedCircularCorrelation(Sequence(2), Sequence(2), 0)));

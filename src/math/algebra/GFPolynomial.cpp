@@ -5,14 +5,6 @@
 #include "math/algebra/Coefficient.h"
 
 namespace kelm {
-namespace {
-
-template <typename F>
-F multiplyAdd(F a, F b, F addend) {
-    return static_cast<F>(a * b + addend);
-}
-
-}  // namespace
 
 template <typename F>
 GFPolynomial<F>::GFPolynomial(std::span<const F> coefficients) : block_(coefficients.begin(), coefficients.end()) {}
@@ -99,14 +91,14 @@ F GFPolynomial<F>::evaluate(std::span<const F> coefficients, F x) {
     F a{}, b{}, c{}, d{};
     size_t i = 0;
     for (; i + 4 <= coefficients.size(); i += 4) {
-        a = multiplyAdd(a, x4, coefficients[i]);
-        b = multiplyAdd(b, x4, coefficients[i + 1]);
-        c = multiplyAdd(c, x4, coefficients[i + 2]);
-        d = multiplyAdd(d, x4, coefficients[i + 3]);
+        a = coefficientMultiplyAdd(a, x4, coefficients[i]);
+        b = coefficientMultiplyAdd(b, x4, coefficients[i + 1]);
+        c = coefficientMultiplyAdd(c, x4, coefficients[i + 2]);
+        d = coefficientMultiplyAdd(d, x4, coefficients[i + 3]);
     }
 
-    F value = multiplyAdd(multiplyAdd(a, x, b), x2, multiplyAdd(c, x, d));
-    for (; i < coefficients.size(); ++i) value = multiplyAdd(value, x, coefficients[i]);
+    F value = coefficientMultiplyAdd(coefficientMultiplyAdd(a, x, b), x2, coefficientMultiplyAdd(c, x, d));
+    for (; i < coefficients.size(); ++i) value = coefficientMultiplyAdd(value, x, coefficients[i]);
     return value;
 }
 

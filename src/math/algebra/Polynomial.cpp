@@ -1,9 +1,9 @@
 #include "math/algebra/Polynomial.h"
 
 #include <algorithm>
+#include <cmath>
+#include <concepts>
 #include <ostream>
-
-#include "math/algebra/Coefficient.h"
 
 namespace kelm {
 namespace {
@@ -122,7 +122,9 @@ Polynomial<T>& Polynomial<T>::operator-=(const Polynomial& other) {
 template <typename T>
 Polynomial<T>& Polynomial<T>::addMultiple(const Polynomial& other, T factor) {
     if (length_ < other.length_) resizeOwned(other.length_);
-    for (int i = 0; i < other.length_; ++i) coefficient(i) = multiplyAdd(factor, other.coefficient(i), coefficient(i));
+    for (int i = 0; i < other.length_; ++i) {
+        coefficient(i) = coefficientMultiplyAdd(factor, other.coefficient(i), coefficient(i));
+    }
     trim();
     return *this;
 }
@@ -146,7 +148,8 @@ void Polynomial<T>::divide(const Polynomial& divisor, Polynomial& quotient, Poly
         digits.coefficient(i) = digit;
         top = T{};
         for (int k = 0; k < by.degree(); ++k) {
-            rest.coefficient(i + k) = multiplyAdd(negated(digit), by.coefficient(k), rest.coefficient(i + k));
+            rest.coefficient(i + k) =
+                coefficientMultiplyAdd(negated(digit), by.coefficient(k), rest.coefficient(i + k));
         }
     }
     rest.trim();

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cmath>
-#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -9,6 +7,7 @@
 #include <span>
 
 #include "core/SmallVector.h"
+#include "math/algebra/Coefficient.h"
 #include "math/algebra/GaloisField.h"
 
 namespace kelm {
@@ -55,7 +54,7 @@ public:
     [[nodiscard]] T evaluate(T x) const {
         if (empty()) return T{};
         T value = coefficient(degree());
-        for (int i = degree() - 1; i >= 0; --i) value = multiplyAdd(value, x, coefficient(i));
+        for (int i = degree() - 1; i >= 0; --i) value = coefficientMultiplyAdd(value, x, coefficient(i));
         return value;
     }
 
@@ -89,14 +88,6 @@ private:
     };
 
     explicit Polynomial(Length length) { resizeOwned(length.value); }
-
-    static T multiplyAdd(T a, T b, T addend) {
-        if constexpr (std::same_as<T, double>) {
-            return std::fma(a, b, addend);
-        } else {
-            return static_cast<T>(a * b + addend);
-        }
-    }
 
     /// Moves the coefficients to storage of its own, cut or padded with zeros to `length`.
     void resizeOwned(int length);

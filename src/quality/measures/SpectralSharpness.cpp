@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 
 #include "math/FFT.h"
@@ -40,7 +41,8 @@ float spectralSlope(MatrixView<uint8_t> pixels, FFT& fft) {
     for (int y = 0; y < kPatchSide; ++y) {
         for (int x = 0; x < kPatchSide; ++x) patch[y * kPatchSide + x] = pixels.unchecked(y, x);
     }
-    fft.transform2D(patch, kPatchSide, kPatchSide, FFT::Direction::Forward);
+    [[maybe_unused]] const bool done = fft.transform2D(patch, kPatchSide, kPatchSide, FFT::Direction::Forward);
+    assert(done);
 
     const std::array<float, kRings> powers = ringPowers(patch);
     std::array<Vector2D, kRings> points;
