@@ -41,7 +41,7 @@ void Frame::setImage(ImagePtr image) {
 }
 
 Size Frame::imageSize() const {
-    return {saturateCast<int16_t>(camera_.width()), saturateCast<int16_t>(camera_.height())};
+    return camera_.imageSize();
 }
 
 void Frame::setImageSize(int width, int height) {

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "core/Log.h"
-#include "core/Saturate.h"
 #include "image/io/VectorImageText.h"
 #include "math/shapes/ContourPool.h"
 
@@ -56,7 +55,7 @@ void projectGroup(const Image& group, std::span<const float> xyz, PointList16& p
     for (size_t i = 0; i < indices.size(); i += static_cast<size_t>(components)) {
         const size_t vertex = static_cast<size_t>(indices[i]);
         if (indices[i] < 0 || vertex >= xyz.size() / 3) continue;
-        polygon.append({saturateCast<int16_t>(xyz[3 * vertex]), saturateCast<int16_t>(xyz[3 * vertex + 1])});
+        polygon.append(Point2D::truncated({xyz[3 * vertex], xyz[3 * vertex + 1]}));
     }
 }
 

@@ -11,7 +11,6 @@
 #include "barcode/linear/EanUpcSymbology.h"
 #include "barcode/linear/EdgeTracer.h"
 #include "barcode/linear/RunCollector.h"
-#include "core/Saturate.h"
 #include "core/ThreadPool.h"
 #include "math/shapes/PixelGeometry.h"
 
@@ -26,10 +25,6 @@ constexpr int kLeastRuns = 5;
 
 Point2D swapped(Point2D p) {
     return {p.y, p.x};
-}
-
-Point2D truncated(Vector2D p) {
-    return {saturateCast<int16_t>(p.x), saturateCast<int16_t>(p.y)};
 }
 
 bool decodeAnySymbology(Runs runs, LinearScanState& state, LinearText& content) {
@@ -76,7 +71,8 @@ LinearBarcodeScanner::Segment LinearBarcodeScanner::Segment::transposed() const 
 
 bool LinearBarcodeScanner::scan(MatrixView<uint8_t> binary, Corners& corners) {
     constexpr int kMaxSide = std::numeric_limits<decltype(Point2D::x)>::max();
-    const Segment rows = {binary.window(0, 0, kMaxSide, kMaxSide), truncated(corners[1]), truncated(corners[3]), true};
+    const Segment rows = {binary.window(0, 0, kMaxSide, kMaxSide), Point2D::truncated(corners[1]),
+                          Point2D::truncated(corners[3]), true};
 
     for (const Segment& segment : {rows, rows.transposed()}) {
         const Reading* winner = readSegment(segment);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/Saturate.h"
 #include "pose/calculators/SimilarityTransformation.h"
 
 namespace kelm {
@@ -13,10 +12,6 @@ constexpr int kMaxSearchRegionSide = 400;
 
 bool isHeldByCorners(const ImageRegion& region) {
     return hasTracking(region) || region.relative;
-}
-
-Point2D truncated(const Vector2D& pixel) {
-    return {saturateCast<int16_t>(pixel.x), saturateCast<int16_t>(pixel.y)};
 }
 
 }  // namespace
@@ -42,18 +37,18 @@ void shift(ImageRegion& region, const Vector2D& offset) {
 Rect projectedCorners(const ImageRegion& region, const Camera& camera) {
     const Vector2D first = (camera.calibrationMatrix() * Vector3D(region.corners[0], 1.0f)).toVector2D();
     const Vector2D last = (camera.calibrationMatrix() * Vector3D(region.corners[1], 1.0f)).toVector2D();
-    return isFinite(first) && isFinite(last) ? Rect(truncated(first), truncated(last)) : Rect();
+    return isFinite(first) && isFinite(last) ? Rect(Point2D::truncated(first), Point2D::truncated(last)) : Rect();
 }
 
 void project(ImageRegion& region, const Camera& camera) {
-    const Point2D size = truncated({camera.width(), camera.height()});
-    if (!isHeldByCorners(region)) return region.clip(size.x, size.y);
+    const auto [width, height] = camera.imageSize();
+    if (!isHeldByCorners(region)) return region.clip(width, height);
     if (!region.valid) return;
 
     region.rect = projectedCorners(region, camera);
-    region.clip(size.x, size.y);
+    region.clip(width, height);
 
-    const int limit = std::min(size.x / 2, kMaxSearchRegionSide);
+    const int limit = std::min(width / 2, kMaxSearchRegionSide);
     const auto isUseful = [limit](int side) { return kMinSearchRegionSide <= side && side < limit; };
     region.valid = isUseful(region.rect.width()) && isUseful(region.rect.height());
 }

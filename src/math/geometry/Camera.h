@@ -51,6 +51,11 @@ public:
 
     [[nodiscard]] float width() const { return width_; }
     [[nodiscard]] float height() const { return height_; }
+    /// The width and height in whole pixels, as far as a `Point2D` can address them.
+    [[nodiscard]] Size imageSize() const {
+        const Point2D extent = Point2D::truncated({width_, height_});
+        return {extent.x, extent.y};
+    }
     /// The focal length in image widths.
     [[nodiscard]] float focalFactor() const { return focalFactor_; }
     /// height / (2 width); 0.5 for a camera constructed with an unset side.

@@ -26,6 +26,11 @@ struct Point2D {
                 saturateCast<int16_t>(std::floor(position.y + 0.5f), kOutside)};
     }
 
+    /// Each coordinate rounded toward zero. Far coordinates stop at the ends of the range, and NaN becomes 0.
+    [[nodiscard]] static Point2D truncated(const Vector2D& position) {
+        return {saturateCast<int16_t>(position.x), saturateCast<int16_t>(position.y)};
+    }
+
     constexpr bool operator==(const Point2D&) const = default;
     constexpr Point2D operator+(Point2D p) const { return {x + p.x, y + p.y}; }
     constexpr Point2D operator-(Point2D p) const { return {x - p.x, y - p.y}; }

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstdint>
 #include <utility>
 
-#include "core/Saturate.h"
 #include "math/geometry/Camera.h"
 #include "math/geometry/Projective.h"
 
@@ -70,8 +68,8 @@ void ContourSurface::setFromHomography(const Matrix3x3& homography, float halfHe
 
 void ContourSurface::setFromCamera(const Camera& camera) {
     const auto corner = [&](float x, float y) { return objectPlanePoint(camera, {x, y, 1.0f}); };
-    const auto right = static_cast<float>(saturateCast<int16_t>(camera.width()) - 1);
-    const auto bottom = static_cast<float>(saturateCast<int16_t>(camera.height()) - 1);
+    const auto right = static_cast<float>(camera.imageSize().width - 1);
+    const auto bottom = static_cast<float>(camera.imageSize().height - 1);
     points_ = {corner(0.0f, 0.0f), corner(right, 0.0f), corner(right, bottom), corner(0.0f, bottom)};
     if (points_[0].dot(points_[1].cross(points_[2])) < 0.0f) std::reverse(points_.begin(), points_.end());
 }

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <span>
 
-#include "core/Saturate.h"
-
 namespace kelm {
 namespace {
 
@@ -19,7 +17,7 @@ Point2D integerStep(const Vector2D& v) {
     constexpr float kNoStep = 0.1f;
     if (v.length() <= kNoStep) return {};
 
-    const Point2D truncated(saturateCast<int16_t>(v.x), saturateCast<int16_t>(v.y));
+    const Point2D truncated = Point2D::truncated(v);
     Point2D best = truncated;
     float bestScore = 0.0f;
     for (int i = -1; i <= 1; ++i) {

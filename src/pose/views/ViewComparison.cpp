@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/Saturate.h"
 #include "features/Frame.h"
 #include "math/geometry/Line2D.h"
 #include "math/shapes/PixelGeometry.h"
@@ -43,7 +42,7 @@ bool halfPlanesMeet(std::span<const Line2D> lines) {
 
 /// The share of the camera's image that a polygon of the model plane fills.
 float imageShare(ContourSurface polygon, const Camera& camera) {
-    const int pixelCount = saturateCast<int16_t>(camera.width()) * saturateCast<int16_t>(camera.height());
+    const int pixelCount = camera.imageSize().width * camera.imageSize().height;
     if (pixelCount == 0) return 0.0f;
 
     polygon.clipByContourCone(ContourSurface(camera));

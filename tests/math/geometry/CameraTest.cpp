@@ -31,6 +31,7 @@ TEST(Camera, BuildsItsIntrinsicsOnceSizeAndFocalFactorAreKnown) {
     expectCalibration(Camera(640, 480, 0.8f), calibration(512, 512, 320, 240));
     EXPECT_EQ(Camera(640, 480, 0.8f).halfAspect(), 0.375f);
     EXPECT_EQ(Camera().halfAspect(), 0);
+    EXPECT_EQ(Camera(1e6f, 480.9f, 0.8f).imageSize(), Size(32767, 480));
 
     Camera camera(0.001f, 480, 1);
     EXPECT_EQ(camera.width(), 0);

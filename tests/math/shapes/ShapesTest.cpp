@@ -33,6 +33,11 @@ TEST(Point2D, RoundsHalvesUpwardAndStopsAtTheEndsOfItsRange) {
     EXPECT_FLOAT_EQ(Point2D(-32768, -32768).length(), 46340.95f);
 }
 
+TEST(Point2D, TruncatesTowardZeroWithinItsRange) {
+    EXPECT_EQ(Point2D::truncated({2.9f, -2.9f}), Point2D(2, -2));
+    EXPECT_EQ(Point2D::truncated({-65540, std::numeric_limits<float>::quiet_NaN()}), Point2D(-32768, 0));
+}
+
 TEST(Rect, AgreesWithItsSetOfPixels) {
     test::TestRandom random;
     const auto randomRect = [&] {
@@ -79,6 +84,8 @@ TEST(Rect, MovesGrowsAndResizes) {
     EXPECT_EQ(rect.centre(), Point2D(-3, 2));
     rect.unite({0, -1, 2, 2});
     EXPECT_EQ(rect, Rect(-4, -1, 2, 4));
+    EXPECT_EQ(rect.topRight(), Point2D(2, -1));
+    EXPECT_EQ(rect.bottomLeft(), Point2D(-4, 4));
     EXPECT_EQ(Rect(-32768, -32768, 32767, 32767).area(), std::numeric_limits<int>::max());
 }
 
