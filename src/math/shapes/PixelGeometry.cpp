@@ -35,7 +35,7 @@ std::optional<Point2D> intersectLines16(Point2D p1, Point2D p2, Point2D q1, Poin
 }
 
 float signedDistanceToLine16(Point2D p, Point2D a, Point2D b) {
-    return static_cast<float>(crossOfSegments(a, p, a, b)) / std::sqrt(static_cast<float>(squaredDistance(a, b)));
+    return static_cast<float>(crossOfSegments(a, p, a, b)) / distanceBetween(a, b);
 }
 
 float absCosAngle16(Point2D p, Point2D q, Point2D vertex) {

@@ -65,7 +65,7 @@ void IntQuad::updateCentre() {
 void IntQuad::updateCentreAndRadius() {
     updateCentre();
     int sum = 0;
-    for (const Point2D corner : corners) sum += static_cast<int>(std::sqrt(squaredDistance(corner, centre)));
+    for (const Point2D corner : corners) sum += static_cast<int>(distanceBetween(corner, centre));
     radius = saturateCast<int16_t>(sum / 4);
 }
 

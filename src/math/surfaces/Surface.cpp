@@ -23,8 +23,7 @@ std::optional<Matrix3x3> Surface::tangentPlaneHomography(const Vector2D& imagePo
     const bool facesCamera2 = (motion.rotationMatrix() * n).z <= -kMinFacing;
     if (std::abs(offset) < kMinOffset || !facesCamera2) return std::nullopt;
 
-    const Vector3D& t = motion.translation();
-    return motion.rotationMatrix() - Matrix3x3::fromColumns(t * n.x / offset, t * n.y / offset, t * n.z / offset);
+    return motion.rotationMatrix() - Matrix3x3::outerProduct(motion.translation(), n) / offset;
 }
 
 std::optional<Vector3D> Surface::surfaceToWorld(const Vector2D& coordinates, const Pose& pose) const {

@@ -14,6 +14,7 @@ namespace {
 std::optional<float> firstRootAhead(double a, double b, double c) {
     PolynomialRoots quadratic{c, b, a};
     if (!quadratic.hasRealRoot()) return std::nullopt;
+    // Those of a quadratic ascend without being sorted.
     for (const double root : quadratic.roots()) {
         if (root >= 0.0) return static_cast<float>(root);
     }
