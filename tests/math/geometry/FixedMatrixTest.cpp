@@ -121,6 +121,7 @@ TEST(FixedMatrices, RotateInTheirOwnFrame) {
         const Matrix3x3 r = test::referenceRotation(axis, kPi / 6);
         EXPECT_THAT(Matrix3x3(m3).rotate(kPi / 6, axis.x, axis.y, axis.z), IsNear(m3 * r, 1e-5));
         EXPECT_THAT(Matrix3x3(m3).rotateDegrees(30, axis.x, axis.y, axis.z), IsNear(m3 * r, 1e-5));
+        EXPECT_THAT(Matrix4x4(m4).rotate(kPi / 6, axis.x, axis.y, axis.z), IsNear(m4 * Matrix4x4(r, {}), 1e-5));
         EXPECT_THAT(Matrix4x4(m4).rotateDegrees(30, axis.x, axis.y, axis.z), IsNear(m4 * Matrix4x4(r, {}), 1e-5));
     }
     EXPECT_THAT(Matrix3x3::rotation({}, 1), IsNear(test::referenceRotation({1, 0, 0}, 1), 1e-6));

@@ -127,6 +127,14 @@ TEST(Quaternion, HandlesShortAxesAndOtherNorms) {
     EXPECT_THAT(q, IsNear({0, 0, 1, 0}, 1e-6));
 }
 
+TEST(Quaternion, ChangesInPlace) {
+    Quaternion q(1, 2, 3, 4);
+    EXPECT_EQ(q.scale(2) += Quaternion(0, 1, 0, -1), Quaternion(2, 5, 6, 7));
+    EXPECT_THAT(q.setExp({0, kPi, 0}), IsNear({0, 1, 0, 0}, 1e-5));
+    q.setIdentity();
+    EXPECT_EQ(q, Quaternion(0, 0, 0, 1));
+}
+
 TEST(Quaternion, MatrixDerivativesMatchFiniteDifferences) {
     constexpr float kStep = 0.01f;
     const auto matrix = [](const Quaternion& q) { return q.toRotationMatrix() * q.squaredNorm(); };

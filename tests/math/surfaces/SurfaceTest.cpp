@@ -237,6 +237,11 @@ TEST(ContourSurface, CoversThePartOfTheViewThatItsImageOverlaps) {
     // As a floor at y = 0.25 from z = -1 to 1, its image is the trapezium |x| ≤ 4y from y = 0.25 down.
     const Pose asFloor(referenceRotation({1, 0, 0}, -kPi / 2), {0, -0.75f, 0});
     EXPECT_NEAR(square.clippedArea(asFloor.inverse(), view), 1.5, 1e-4);
+
+    ContourSurface image = square;
+    image.projectClip(shiftedBy({2, 0, 1}).inverse(), view);
+    EXPECT_THAT(image.points(), ElementsAre(IsNear({0.5, -0.5, 1}, 1e-6), IsNear({1, -0.5, 1}, 1e-6),
+                                            IsNear({1, 0.5, 1}, 1e-6), IsNear({0.5, 0.5, 1}, 1e-6)));
 }
 
 TEST(PolygonSetSurface, ListsItsFacesInTheSurfacesFrame) {
@@ -272,6 +277,16 @@ TEST(PolygonSetSurface, CoversAndOutlinesItsFacesTogether) {
     EXPECT_FALSE(twoWalls().outline(pose, rectangle(5, 5, 6, 6)));
 }
 
+TEST(PolygonSetSurface, AnOutlineFollowsTheEdgesOfAFaceSeenFromBehind) {
+    // The second face, x from 1 to 3 on the same plane z = 1, has its front towards +z.
+    PolygonSetSurface sheet;
+    sheet.addFace(Pose(), rectangle(0, 0, 1, 1));
+    sheet.addFace(Pose(Matrix3x3::diagonal({-1, 1, -1}), {0, 0, 2}), rectangle(-3, 0, -1, 1));
+    const ContourSurface view = rectangle(-5, -5, 5, 5);
+    EXPECT_NEAR(sheet.outline(Pose(), view).value_or(ContourSurface()).signedArea(), 3, 1e-5);
+    EXPECT_NEAR(sheet.clippedArea(Pose(), view), 1, 1e-5);
+}
+
 TEST(PolygonSetSurface, AnOutlineEndsWhereNoEdgeContinuesIt) {
     PolygonSetSurface apart;
     apart.addFace(Pose(), rectangle(0, 0, 1, 1));
@@ -293,6 +308,14 @@ TEST(TruncatedConeSurface, ARayHitsTheNearSideBetweenTheRims) {
     };
     for (const Line3D& ray : kMisses) EXPECT_FALSE(cylinder.intersectRayLocal(ray));
     EXPECT_FALSE(TruncatedConeSurface().isHitByRay({0, 0}, shiftedBy({0, 0, 5})));
+}
+
+TEST(TruncatedConeSurface, ARaySteeperThanTheWallHitsItBeforeItsMirrorImage) {
+    // The apex is at y = 1. Beyond it the ray meets the endless cone again, at y = 2.5.
+    TruncatedConeSurface cone;
+    cone.set(Pose(), 1, 2, 3);
+    EXPECT_THAT(cone.intersectRayLocal({{1.5f, -1, 0}, {0, 1, 0}}), Optional(IsNear({1.5, -0.5, 0}, 1e-6)));
+    EXPECT_EQ(cone.clippedArea(shiftedBy({0, 0, -5}), rectangle(-1, -1, 1, 1)), 0);
 }
 
 TEST(TruncatedConeSurface, ACameraSeesTheSlantedWallOfAPlacedCone) {
