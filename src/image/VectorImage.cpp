@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/Log.h"
+#include "image/io/FileOrResource.h"
 #include "image/io/VectorImageText.h"
 #include "math/shapes/ContourPool.h"
 
@@ -88,19 +89,18 @@ ImagePtr VectorImage::createFromStream(std::istream& in) {
 }
 
 ImagePtr VectorImage::load(const std::string& fileName) {
-    std::ifstream file(fileName, std::ios::binary);
-    return createFromStream(file);
+    return readFileOrResource(fileName, createFromStream);
 }
 
-void VectorImage::writeTo(std::ostream& out, const ImagePtr& mesh) {
-    const ImagePtr vertices = mesh ? mesh->findChild(kVertexPart) : nullptr;
+void VectorImage::writeTo(std::ostream& out, const Image& mesh) {
+    const ImagePtr vertices = mesh.findChild(kVertexPart);
     if (!vertices) return;
-    const ImagePtr texCoords = mesh->findChild(kTexCoordPart);
-    const ImagePtr normals = mesh->findChild(kNormalPart);
+    const ImagePtr texCoords = mesh.findChild(kTexCoordPart);
+    const ImagePtr normals = mesh.findChild(kNormalPart);
 
     VectorImageInfo info{widthOf(vertices), widthOf(normals), widthOf(texCoords), {}};
     std::vector<std::span<const int32_t>> indices;
-    for (const ImagePtr& group : faceGroupsOf(*mesh)) {
+    for (const ImagePtr& group : faceGroupsOf(mesh)) {
         info.faceRecords.push_back({group->width(), group->height(), group->format()});
         indices.push_back(group->elements<int32_t>());
     }
@@ -108,25 +108,25 @@ void VectorImage::writeTo(std::ostream& out, const ImagePtr& mesh) {
         core::writeVectorImage(out, info, floatsOf(vertices), floatsOf(texCoords), floatsOf(normals), indices));
 }
 
-void VectorImage::save(const std::string& fileName, const ImagePtr& mesh) {
+void VectorImage::save(const std::string& fileName, const Image& mesh) {
     std::ofstream file(fileName, std::ios::binary);
     writeTo(file, mesh);
 }
 
-bool VectorImage::accept(const ImagePtr& mesh, VectorImageVisitor& visitor, const ImagePtr& second) {
-    const ImagePtr vertices = mesh ? mesh->findChild(kVertexPart) : nullptr;
-    if (!vertices || !second) return false;
-    const ImagePtr texCoords = mesh->findChild(kTexCoordPart);
-    const ImagePtr normals = mesh->findChild(kNormalPart);
+bool VectorImage::accept(const Image& mesh, VectorImageVisitor& visitor, const Image& second) {
+    const ImagePtr vertices = mesh.findChild(kVertexPart);
+    if (!vertices) return false;
+    const ImagePtr texCoords = mesh.findChild(kTexCoordPart);
+    const ImagePtr normals = mesh.findChild(kNormalPart);
 
     visitor.begin();
     visitor.vertices(floatsOf(vertices), widthOf(vertices));
     visitor.textureCoordinates(floatsOf(texCoords), widthOf(texCoords));
     visitor.normals(floatsOf(normals), widthOf(normals));
-    for (const ImagePtr& group : faceGroupsOf(*mesh)) {
+    for (const ImagePtr& group : faceGroupsOf(mesh)) {
         visitor.faceGroup(group->elements<int32_t>(), group->width(), group->height(), group->format());
     }
-    return visitor.finish(second->bytes(), second->width(), second->height(), second->format());
+    return visitor.finish(second.bytes(), second.width(), second.height(), second.format());
 }
 
 int VectorImage::vertexCount(const Image& mesh) {

@@ -43,15 +43,17 @@ public:
 
     /// Reads the text form of "image/io/VectorImageText.h", one group for each face. Empty on failure.
     [[nodiscard]] static ImagePtr createFromStream(std::istream& in);
+
+    /// `createFromStream` of a file or resource.
     [[nodiscard]] static ImagePtr load(const std::string& fileName);
 
-    /// Writes the text form; nothing for an empty handle or a mesh without a vertex part.
-    static void writeTo(std::ostream& out, const ImagePtr& mesh);
-    static void save(const std::string& fileName, const ImagePtr& mesh);
+    /// Writes the text form; nothing for a mesh without a vertex part.
+    static void writeTo(std::ostream& out, const Image& mesh);
+    static void save(const std::string& fileName, const Image& mesh);
 
     /// Shows the mesh to the visitor and returns what it says to `finish`, which is given `second`.
-    /// False, with no call made, without `second` or a vertex part.
-    [[nodiscard]] static bool accept(const ImagePtr& mesh, VectorImageVisitor& visitor, const ImagePtr& second);
+    /// False, with no call made, without a vertex part.
+    [[nodiscard]] static bool accept(const Image& mesh, VectorImageVisitor& visitor, const Image& second);
 
     [[nodiscard]] static int vertexCount(const Image& mesh);
     [[nodiscard]] static int faceGroupCount(const Image& mesh);

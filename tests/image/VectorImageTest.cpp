@@ -11,6 +11,7 @@
 #include "image/io/VectorImageText.h"
 #include "math/shapes/ContourPool.h"
 #include "support/Images.h"
+#include "support/LogCapture.h"
 #include "support/TemporaryDirectory.h"
 
 namespace kelm {
@@ -30,7 +31,7 @@ ImagePtr meshFrom(const std::string& text) {
 
 std::string textOf(const ImagePtr& mesh) {
     std::ostringstream out;
-    VectorImage::writeTo(out, mesh);
+    VectorImage::writeTo(out, *mesh);
     return out.str();
 }
 
@@ -113,12 +114,21 @@ TEST(VectorImageText, WritesNothingFromArraysThatDoNotMatch) {
     }
 }
 
+TEST(VectorImage, LogsAStreamThatCannotBeRewound) {
+    struct Pipe : std::streambuf {
+    } pipe;
+    std::istream in(&pipe);
+    const test::LogCapture log;
+    EXPECT_FALSE(VectorImage::createFromStream(in));
+    EXPECT_THAT(log.errors(), ElementsAre("Failure to read vector image info through core::readVectorImageInfo\n"));
+}
+
 TEST(VectorImage, SavesAndLoadsByName) {
     const test::TemporaryDirectory directory;
     const std::string name = directory.path("mesh.obj");
     EXPECT_FALSE(VectorImage::load(name));
     EXPECT_FALSE(VectorImage::load(directory.path()));
-    VectorImage::save(name, meshFrom(kAllForms));
+    VectorImage::save(name, *meshFrom(kAllForms));
     EXPECT_EQ(textOf(VectorImage::load(name)), textOf(meshFrom(kAllForms)));
 
     EXPECT_TRUE(VectorImage::isVectorImageName("scene.obj.bmp"));
@@ -132,9 +142,8 @@ TEST(VectorImage, ShowsAVisitorItsPartsInOrder) {
     EXPECT_FALSE(VectorImage::create(full->findChild(0), nullptr, nullptr, {}));
 
     RecordingVisitor visitor;
-    EXPECT_FALSE(VectorImage::accept(mesh, visitor, nullptr));
-    EXPECT_FALSE(VectorImage::accept(test::flatImage(1, 1, 0), visitor, mesh));
-    EXPECT_TRUE(VectorImage::accept(mesh, visitor, test::flatImage(3, 2, 0)));
+    EXPECT_FALSE(VectorImage::accept(*test::flatImage(1, 1, 0), visitor, *mesh));
+    EXPECT_TRUE(VectorImage::accept(*mesh, visitor, *test::flatImage(3, 2, 0)));
     EXPECT_EQ(visitor.calls.str(), "begin v2:6 vt0:0 vn1:3 f1x3:3 f1x2:6 finish3x2");
 }
 

@@ -22,7 +22,7 @@ std::optional<BMPHeader> BMPHeader::read(std::istream& in) {
     header.bitsPerPixel = reader.read<uint16_t>();
     header.compression = reader.read<uint32_t>();
     reader.skip(12);  // The image size and two resolutions.
-    header.coloursUsed = reader.read<uint32_t>();
+    header.colorsUsed = reader.read<uint32_t>();
     reader.skip(4);  // Important colours.
     if (!reader.ok() || signature != kSignature) return std::nullopt;
     return header;
@@ -43,7 +43,7 @@ void BMPHeader::write(std::ostream& out) const {
     writer.write<uint32_t>(0);  // The image size, implied for uncompressed rows.
     writer.write<uint32_t>(0);  // Horizontal resolution.
     writer.write<uint32_t>(0);  // Vertical resolution.
-    writer.write<uint32_t>(coloursUsed);
+    writer.write<uint32_t>(colorsUsed);
     writer.write<uint32_t>(0);  // Important colours: all.
 }
 

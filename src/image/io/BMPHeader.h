@@ -23,7 +23,7 @@ struct BMPHeader {
     uint16_t planes = 1;
     uint16_t bitsPerPixel = 0;
     uint32_t compression = kUncompressed;
-    uint32_t coloursUsed = 0;
+    uint32_t colorsUsed = 0;
 
     /// Nothing when the stream is too short or the signature is wrong. No field is checked.
     [[nodiscard]] static std::optional<BMPHeader> read(std::istream& in);

@@ -59,15 +59,15 @@ private:
     }
 
     [[nodiscard]] ReadWriteResult decodeIndexed(DecodedLayout output, uint8_t* pixels) const {
-        const std::span<const uint8_t> colours = palette();
-        const size_t entries = colours.size() / BMPHeader::kPaletteEntryBytes;
+        const std::span<const uint8_t> colors = palette();
+        const size_t entries = colors.size() / BMPHeader::kPaletteEntryBytes;
         for (int y = 0; y < header_.height; ++y) {
             for (const uint8_t index : row(y)) {
                 if (index >= entries) return RD_FAIL_READ_DATA;
             }
         }
-        const auto lookUp = [colours](const uint8_t* index) {
-            return layout::BGR888::load(&colours[*index * BMPHeader::kPaletteEntryBytes]);
+        const auto lookUp = [colors](const uint8_t* index) {
+            return layout::BGR888::load(&colors[*index * BMPHeader::kPaletteEntryBytes]);
         };
         decodeRows(lookUp, output, pixels);
         return RD_SUCCESS;

@@ -37,8 +37,8 @@ std::optional<BMPHeader> headerFor(int width, int height, size_t pixelBytes, Enc
     if (width < 0 || height < 0 || pixelBytes < uint64_t{encoding.bits / 8u} * width * height) return std::nullopt;
 
     BMPHeader header{.width = width, .height = height, .bitsPerPixel = encoding.bits};
-    if (encoding.bits == 8) header.coloursUsed = BMPHeader::kMaxPaletteEntries;
-    header.dataOffset += header.coloursUsed * BMPHeader::kPaletteEntryBytes;
+    if (encoding.bits == 8) header.colorsUsed = BMPHeader::kMaxPaletteEntries;
+    header.dataOffset += header.colorsUsed * BMPHeader::kPaletteEntryBytes;
     if (header.fileSize() > UINT32_MAX) return std::nullopt;
     return header;
 }
@@ -69,7 +69,7 @@ ReadWriteResult writeBMP(std::ostream& out, int width, int height, std::span<con
 
     header->write(out);
     BinaryWriter writer(out);
-    writeGrayPalette(writer, header->coloursUsed);
+    writeGrayPalette(writer, header->colorsUsed);
     writeRows(writer, *header, pixels.data(), *encoding);
     return out.flush() ? WD_SUCCESS : WD_FAIL;
 }

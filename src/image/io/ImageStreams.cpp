@@ -2,13 +2,13 @@
 
 #include "core/BinaryStream.h"
 #include "core/Log.h"
-#include "core/ResourceStreamBuf.h"
 #include "image/Image.h"
 #include "image/VectorImage.h"
 #include "image/filters/PlaneOperations.h"
 #include "image/io/BMP.h"
 #include "image/io/CodecStubs.h"
 #include "image/io/DecodedLayout.h"
+#include "image/io/FileOrResource.h"
 #include "image/io/ImageFile.h"
 
 namespace kelm {
@@ -74,12 +74,7 @@ ImagePtr Image::createFromStream(std::istream& in, PixelFormat format) {
 
 ImagePtr Image::load(const std::string& fileName, PixelFormat format) {
     if (VectorImage::isVectorImageName(fileName)) return VectorImage::load(fileName);
-    if (std::ifstream file(fileName, std::ios::binary); file) return createFromStream(file, format);
-
-    ResourceStreamBuf resource;
-    if (!resource.open(fileName)) return {};
-    std::istream in(&resource);
-    return createFromStream(in, format);
+    return readFileOrResource(fileName, [format](std::istream& in) { return createFromStream(in, format); });
 }
 
 void Image::save(const std::string& fileName, ImageContainerType container) const {
@@ -90,7 +85,7 @@ void Image::save(const std::string& fileName, ImageContainerType container) cons
         case ImageContainerType::PNG: core::pngWrite(fileName); break;
         case ImageContainerType::JPEG: core::jpegWrite(fileName); break;
         case ImageContainerType::VectorText:
-            if (format() == PIXEL_VECTOR_IMAGE) VectorImage::save(fileName, ImagePtr(const_cast<Image*>(this)));
+            if (format() == PIXEL_VECTOR_IMAGE) VectorImage::save(fileName, *this);
             break;
         default: break;
     }

@@ -89,8 +89,9 @@ ReadWriteResult readPNMPixels(std::istream& in, std::span<uint8_t> pixels, Pixel
     const std::vector<uint8_t> levels = readGrayLevels(in, header.encoding, count);
     if (in.fail()) return RD_FAIL;
 
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < count; ++i) {
         output->store(&pixels[i * output->pixelBytes], {levels[i], levels[i], levels[i]});
+    }
     if (maxValue) *maxValue = header.maxValue;
     return RD_SUCCESS;
 }

@@ -308,6 +308,21 @@ TEST(ImageFile, EachReaderHasItsOwnCodeForAMissingFile) {
     EXPECT_EQ(core::readContainerType(folder.path()), Container::Unknown);
 }
 
+TEST(ImageFile, ReportsThatItHasNoPNGOrJPEGCodec) {
+    const test::TemporaryDirectory folder;
+    const std::string path = folder.path("image");
+    std::ostringstream out;
+    EXPECT_THAT((std::vector{core::pngWrite(out), core::pngWrite(path)}), Each(-1));
+    EXPECT_THAT(
+        (std::vector{core::jpegWrite(out), core::jpegWrite(out, 90), core::jpegWrite(path), core::jpegWrite(path, 90)}),
+        Each(18));
+    EXPECT_EQ(out.str(), "");
+
+    Bytes pixels(1);
+    EXPECT_EQ(core::jpegReadPixels({.container = Container::JPEG}, pixels, PIXEL_GRAY8), 17);
+    EXPECT_EQ(core::jpegReadPixels({.container = Container::BMP}, pixels, PIXEL_GRAY8), -1);
+}
+
 TEST(ImageFile, PacksRGBAWithoutItsAlpha) {
     const Bytes rgba = {1, 2, 3, 4, 5, 6, 7, 8};
     Bytes rgb(6);
