@@ -16,6 +16,9 @@ constexpr int kBorder = 2;
 /// What the coordinates of a `Point2D` can address.
 constexpr int kMaxSide = std::numeric_limits<int16_t>::max();
 
+/// A chain has room for this many times the outline of the image.
+constexpr int kOutlinesPerChain = 4;
+
 constexpr Point2D opposite(Point2D heading) {
     return {-heading.x, -heading.y};
 }
@@ -39,7 +42,7 @@ void EdgeDrawing<Magnitude>::setSize(Size size) {
 
     size_ = size;
     pixels_ = std::vector<EdgePixel>(static_cast<size_t>(size.width) * size.height);
-    chain_ = EdgeChain(8 * (size.width + size.height));
+    chain_ = EdgeChain(kOutlinesPerChain * 2 * (size.width + size.height));
     anchors_.clear();
 }
 

@@ -12,9 +12,12 @@
 namespace kelm {
 namespace {
 
-/// How far, in radians, the direction of a segment of this length may be off.
+/// How far, in radians, the direction of a segment of this length may be off: by about a pixel over its length, which
+/// is padded so that a short segment does not fit everything, and by a little more whatever the length.
 float angleTolerance(float length) {
-    return 1.0f / (length + 10.0f) + 0.02f;
+    constexpr float kLengthPadding = 10.0f;
+    constexpr float kLeastTolerance = 0.02f;
+    return 1.0f / (length + kLengthPadding) + kLeastTolerance;
 }
 
 bool pointsAlong(const FeaturePoint& line, float angle) {
@@ -46,11 +49,11 @@ std::optional<Regression> regress(std::span<const FeaturePoint> group, LineAxes 
         const Point2D middle = axes(member.position());
         const Vector2D direction = axes(lineDirection(member));
         const double halfLength2 = 0.25 * member.scaleCode * member.scaleCode;
+        const double mixedWeight = axes.isSteep ? halfLength2 : std::trunc(halfLength2);
         sumU += middle.x;
         sumV += middle.y;
         sumUU += middle.x * middle.x + halfLength2 * direction.x * direction.x;
-        sumUV +=
-            middle.x * middle.y + (axes.isSteep ? halfLength2 : std::trunc(halfLength2)) * direction.x * direction.y;
+        sumUV += middle.x * middle.y + mixedWeight * direction.x * direction.y;
     }
 
     const auto count = static_cast<double>(group.size());
