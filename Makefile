@@ -4,7 +4,7 @@ PRESET ?= release
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: build test fuzz lint format clean
+.PHONY: demo build test fuzz lint format clean
 
 build:
 	@scripts/install-packages $(PRESET)
@@ -13,6 +13,17 @@ build:
 
 test: build
 	ctest --preset $(PRESET) --parallel $(JOBS)
+
+# Builds the library and runs the Java example. IMAGES="a.png b.jpg" reads the codes of your own pictures and scores
+# them instead.
+DEMO_BUILD := build/release
+demo:
+	@scripts/install-packages demo
+	cmake --preset release
+	cmake --build --preset release --parallel $(JOBS) --target kelm_demo
+	java -Djava.awt.headless=true -Djava.library.path=$(DEMO_BUILD) \
+	    -cp $(DEMO_BUILD)/kelm.jar:$(DEMO_BUILD)/examples/kelm-demo.jar \
+	    KelmDemo -classifier examples/java/classifier.txt -out build/demo $(IMAGES)
 
 # Runs every fuzz target for FUZZ_SECONDS, or only those named in FUZZ_TARGETS.
 fuzz:
