@@ -1,7 +1,6 @@
 /* Generates a QR code, pastes it into a white camera-sized frame and reads it back. Exits with 1 if that fails. */
 
 #include <kelm/kelm.h>
-
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -11,8 +10,8 @@ enum { FRAME_WIDTH = 640, FRAME_HEIGHT = 480, LEFT = 200, TOP = 100 };
 int main(void) {
     const char* text = "Hello from kelm";
     kelm_barcode_generator* generator = kelm_vision_barcode_generator_init();
-    kelm_image* code = kelm_vision_barcode_generator_create_qr_image(generator, text, KELM_QR_MODE_BYTE,
-                                                                     KELM_QR_LEVEL_M, 0);
+    kelm_image* code =
+        kelm_vision_barcode_generator_create_qr_image(generator, text, KELM_QR_MODE_BYTE, KELM_QR_LEVEL_M, 0);
     kelm_vision_barcode_generator_release(generator);
     if (!code) {
         fputs("The QR code could not be generated\n", stderr);

@@ -31,9 +31,10 @@ ImagePtr picture(test::TestRandom& random, bool isSharp) {
 
 int main() {
     QualityFactorSet factors;
-    for (int factor = 0; factor < kQualityFactorCount; ++factor) factors.disableFactor(static_cast<QualityFactor>(factor));
-    for (const QualityFactor factor :
-         {QualityFactor::BlurPer, QualityFactor::BlurExtent, QualityFactor::GradientEnergy, QualityFactor::MotionBlur}) {
+    for (int factor = 0; factor < kQualityFactorCount; ++factor)
+        factors.disableFactor(static_cast<QualityFactor>(factor));
+    for (const QualityFactor factor : {QualityFactor::BlurPer, QualityFactor::BlurExtent, QualityFactor::GradientEnergy,
+                                       QualityFactor::MotionBlur}) {
         factors.enableFactor(factor);
     }
 
