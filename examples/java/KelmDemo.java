@@ -146,7 +146,7 @@ public final class KelmDemo {
         return allUsed;
     }
 
-    /** Prints each code's type, text and corners, in pixels of a picture `scale` times larger, and returns the texts. */
+    /** Prints each code's type, text and corners, in pixels of a picture `scale` times larger; returns the texts. */
     private static List<String> recognise(byte[] luminance, int width, int height, int scale) {
         List<String> texts = new ArrayList<>();
         long recognizer = BarcodeRecognizer.init(0, BarcodeRecognizer.DETECT_ALL);

@@ -271,7 +271,8 @@ public final class NativeMethodsCheck {
                 && ImageScreener.addClassifier(screener, "[AClassifierParams]") == -1);
         check("isLowQuality", !ImageScreener.isLowQuality(screener, bright(), 64, 48, Image.FORMAT_GRAY8));
         check("isLowQuality, null pixels", ImageScreener.isLowQuality(screener, null, 64, 48, Image.FORMAT_GRAY8));
-        check("isLowQuality, a short array", ImageScreener.isLowQuality(screener, bright(), 64, 49, Image.FORMAT_GRAY8));
+        check("isLowQuality, a short array",
+                ImageScreener.isLowQuality(screener, bright(), 64, 49, Image.FORMAT_GRAY8));
         check("isLowQuality, a short array for RGBA",
                 ImageScreener.isLowQuality(screener, bright(), 32, 48, Image.FORMAT_RGBA));
         check("isLowQuality, a negative width",
