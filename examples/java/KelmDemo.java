@@ -113,15 +113,17 @@ public final class KelmDemo {
         boolean allUsed = true;
         for (String name : pictures) {
             System.out.println(name + ":");
-            BufferedImage picture;
+            File file = new File(name);
+            BufferedImage picture = null;
             try {
-                picture = ImageIO.read(new File(name));
+                picture = file.isFile() ? ImageIO.read(file) : null;
             } catch (IOException failure) {
-                picture = null;
-                System.out.println("  cannot be read: " + failure.getMessage());
+                System.out.println("  could not be read: " + failure.getMessage());
             }
             if (picture == null) {
-                System.out.println("  is not a picture that this demo can use: it takes PNG and JPEG files");
+                System.out.println(file.isFile()
+                        ? "  is not a picture that this demo can use: it takes PNG and JPEG files"
+                        : "  is not a file");
                 allUsed = false;
                 continue;
             }
