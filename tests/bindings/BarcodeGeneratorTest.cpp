@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "bindings/CApi.h"
+#include "bindings/capi/Handles.h"
+#include "image/io/BMP.h"
 #include "support/SceneRenderer.h"
+#include "support/TemporaryDirectory.h"
 
 namespace kelm {
 namespace {
@@ -169,6 +172,24 @@ TEST(BarcodeGeneratorApi, RefusesANullGeneratorOrText) {
 
     // A refusal leaves the generator as it was.
     EXPECT_EQ(readBack(*generate(generator.get(), "still works", KELM_QR_MODE_BYTE)), "still works");
+}
+
+TEST(BarcodeObject, SavesTheGeneratedPictureOnlyAtItsOwnSizeAndWhereItCanBeWritten) {
+    const TemporaryDirectory folder;
+    BarcodeObject generator;
+    EXPECT_FALSE(generator.saveImage(folder.path("none.bmp"), 116, 116)) << "nothing generated yet";
+    ASSERT_TRUE(generator.generate("a", BarcodeType::QR, QREncoderMode::Byte, QRLevel::L, false));
+
+    EXPECT_FALSE(generator.saveImage(folder.path("small.bmp"), 100, 116));
+    EXPECT_FALSE(generator.saveImage(folder.path("large.bmp"), 1 << 20, 1 << 20));
+    EXPECT_FALSE(generator.saveImage(folder.path("missing/code.bmp"), 116, 116)) << "the folder does not exist";
+    ASSERT_TRUE(generator.saveImage(folder.path("code.bmp"), 116, 116));
+
+    std::vector<uint8_t> drawn(116 * 116);
+    ASSERT_TRUE(generator.copyImage(drawn, 116, 116));
+    std::vector<uint8_t> saved(116 * 116);
+    ASSERT_EQ(core::readBMPFile(folder.path("code.bmp"), saved, PIXEL_GRAY8), RD_SUCCESS);
+    EXPECT_EQ(saved, drawn);
 }
 
 }  // namespace

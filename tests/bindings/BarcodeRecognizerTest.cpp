@@ -38,12 +38,16 @@ struct PastedCode {
     std::array<Vector2D, 4> corners{};
     int modulePixels = 0;
 
-    PastedCode(const kelm_image& code, Point2D topLeft, int scale) : modulePixels(kModulePixels * scale) {
+    PastedCode(const kelm_image& code, Point2D topLeft, int scale, int quarterTurns = 0)
+        : modulePixels(kModulePixels * scale) {
         const auto [bottomLeft, topLeftCorner, topRight, bottomRight] =
-            scene.drawExact(pixelsOf(code), topLeft, {scale, scale});
+            scene.drawExact(pixelsOf(code), topLeft, {scale, scale}, quarterTurns);
+        const Vector2D centre = (topLeftCorner + bottomRight) / 2;
         const float inset = static_cast<float>(kQuietPixels * scale);
-        corners = {topLeftCorner + Vector2D(inset, inset), topRight + Vector2D(-inset, inset),
-                   bottomRight + Vector2D(-inset, -inset), bottomLeft + Vector2D(inset, -inset)};
+        const auto inward = [&](Vector2D corner) {
+            return corner + Vector2D(std::copysign(inset, centre.x - corner.x), std::copysign(inset, centre.y - corner.y));
+        };
+        corners = {inward(topLeftCorner), inward(topRight), inward(bottomRight), inward(bottomLeft)};
     }
 
     [[nodiscard]] const Matrix<uint8_t>& frame() const { return scene.pixels(); }
@@ -81,11 +85,17 @@ TEST(BarcodeRecognizerApi, RectangleLiesOnThePastedCornersInTheirOrder) {
     const ImageRecord code = qrImage("kelm");
     ASSERT_TRUE(code);
     const Recognizer recognizer = recognizerFor(kWidth, kHeight);
-    // A quarter and a half of the frame's width: projected from the plane z = 0 they would come out a third wider and
-    // filling the frame.
-    for (const auto& [scale, topLeft] : {std::pair(2, Point2D(100, 120)), std::pair(4, Point2D(150, 10))}) {
-        SCOPED_TRACE(testing::Message() << "scale " << scale);
-        const PastedCode pasted(*code, topLeft, scale);
+    // Symbols a quarter and a half of the frame wide: projected from the plane z = 0, the first would come out a third
+    // as wide as the frame, and the second as wide.
+    const struct {
+        int scale;
+        Point2D topLeft;
+        int quarterTurns;
+    } kPlacements[] = {{2, {100, 120}, 0}, {2, {300, 200}, 1}, {2, {60, 20}, 2}, {2, {380, 10}, 3},
+                       {4, {150, 10}, 0}, {4, {170, 8}, 3}};
+    for (const auto& [scale, topLeft, quarterTurns] : kPlacements) {
+        SCOPED_TRACE(testing::Message() << "scale " << scale << ", turned " << quarterTurns << " times");
+        const PastedCode pasted(*code, topLeft, scale, quarterTurns);
         ASSERT_EQ(read(recognizer.get(), pasted.frame()).count, 1);
 
         std::array<float, 8> corners{};

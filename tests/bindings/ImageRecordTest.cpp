@@ -96,9 +96,7 @@ TEST(ImageRecordApi, FormatIndicesMapToTheLibrarysCodesAndBack) {
     const uint32_t kCodes[] = {1, 2, 4, 0, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096};
     for (uint32_t index = 0; index < 13; ++index) {
         EXPECT_EQ(kelm_image_format_flag(index), kCodes[index]) << index;
-        if (index != KELM_FORMAT_NONE) {
-            EXPECT_EQ(kelm_image_format_index(kCodes[index]), index) << index;
-        }
+        EXPECT_EQ(kelm_image_format_index(kCodes[index]), index) << index;
     }
     for (const uint32_t index : {13u, 14u, UINT32_MAX}) EXPECT_EQ(kelm_image_format_flag(index), 0u) << index;
     for (const uint32_t code : {8u, 3u, 8192u, UINT32_MAX}) {
