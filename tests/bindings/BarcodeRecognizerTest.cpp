@@ -45,7 +45,8 @@ struct PastedCode {
         const Vector2D centre = (topLeftCorner + bottomRight) / 2;
         const float inset = static_cast<float>(kQuietPixels * scale);
         const auto inward = [&](Vector2D corner) {
-            return corner + Vector2D(std::copysign(inset, centre.x - corner.x), std::copysign(inset, centre.y - corner.y));
+            return corner +
+                   Vector2D(std::copysign(inset, centre.x - corner.x), std::copysign(inset, centre.y - corner.y));
         };
         corners = {inward(topLeftCorner), inward(topRight), inward(bottomRight), inward(bottomLeft)};
     }
@@ -91,8 +92,8 @@ TEST(BarcodeRecognizerApi, RectangleLiesOnThePastedCornersInTheirOrder) {
         int scale;
         Point2D topLeft;
         int quarterTurns;
-    } kPlacements[] = {{2, {100, 120}, 0}, {2, {300, 200}, 1}, {2, {60, 20}, 2}, {2, {380, 10}, 3},
-                       {4, {150, 10}, 0}, {4, {170, 8}, 3}};
+    } kPlacements[] = {{2, {100, 120}, 0}, {2, {300, 200}, 1}, {2, {60, 20}, 2},
+                       {2, {380, 10}, 3},  {4, {150, 10}, 0},  {4, {170, 8}, 3}};
     for (const auto& [scale, topLeft, quarterTurns] : kPlacements) {
         SCOPED_TRACE(testing::Message() << "scale " << scale << ", turned " << quarterTurns << " times");
         const PastedCode pasted(*code, topLeft, scale, quarterTurns);
@@ -235,6 +236,10 @@ TEST(BarcodeRecognizerApi, AFailedFrameKeepsTheResultsOfTheFrameBefore) {
     EXPECT_EQ(kelm_vision_barcode_recognizer_process(nullptr, pasted.frame().data()), -1);
     EXPECT_THAT(log.errors(), Each("BarcodeRecognizer or image data is NULL\n"));
     EXPECT_EQ(log.errors().size(), 2u);
+    for (const LogLine& line : log.lines()) {
+        EXPECT_THAT(line.prefix, testing::StartsWith("kelm: "));
+        EXPECT_THAT(line.prefix, testing::HasSubstr("kelm_vision_barcode_recognizer_process"));
+    }
 
     EXPECT_EQ(kelm_vision_barcode_recognizer_object_count(recognizer.get()), 1);
     EXPECT_STREQ(kelm_vision_barcode_recognizer_object_text(recognizer.get(), 0), kLink);

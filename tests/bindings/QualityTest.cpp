@@ -182,6 +182,11 @@ TEST(QualityEvaluatorApi, RefusesAClassifierThatDoesNotLoadAndSaysWhy) {
     EXPECT_EQ(kelm_ip_image_quality_init(truncated.c_str()), nullptr);
     EXPECT_THAT(log.errors(), Each("KELM quality engine could not init from given parameters. Error code: 1\n"));
     EXPECT_EQ(log.errors().size(), 5u);
+    for (const LogLine& line : log.lines()) {
+        if (line.level != LogLevel::kError) continue;
+        EXPECT_THAT(line.prefix, testing::StartsWith("kelm: "));
+        EXPECT_THAT(line.prefix, testing::HasSubstr("kelm_ip_image_quality_init"));
+    }
 }
 
 TEST(ImageScreenerApi, PassesAnImageThatAnyClassifierFindsGood) {
