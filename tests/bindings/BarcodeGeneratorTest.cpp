@@ -133,15 +133,18 @@ TEST(BarcodeGeneratorApi, ImagesReadBackAsTheirText) {
         int32_t mode;
         int32_t level;
         std::string read;
+        int32_t byteOrderMark = 0;
     } kCases[] = {
         {"https://example.org/a?b=c", KELM_QR_MODE_BYTE, KELM_QR_LEVEL_L, "https://example.org/a?b=c"},
         {"kelm 0123 $%*+-./:", KELM_QR_MODE_ALPHANUMERIC, KELM_QR_LEVEL_H, "KELM 0123 $%*+-./:"},
         {"Grüße aus Köln, 東京", KELM_QR_MODE_UTF8, KELM_QR_LEVEL_Q, "Grüße aus Köln, 東京"},
+        // The reader drops the mark.
+        {"Grüße aus Köln, 東京", KELM_QR_MODE_UTF8, KELM_QR_LEVEL_Q, "Grüße aus Köln, 東京", 1},
         {"one\rtwo\r\nthree", KELM_QR_MODE_BYTE, KELM_QR_LEVEL_M, "one\ntwo\n\nthree"},
         {std::string(300, 'k'), KELM_QR_MODE_BYTE, KELM_QR_LEVEL_M, std::string(300, 'k')},
     };
-    for (const auto& [text, mode, level, expected] : kCases) {
-        const ImageRecord image = generate(generator.get(), text, mode, level);
+    for (const auto& [text, mode, level, expected, byteOrderMark] : kCases) {
+        const ImageRecord image = generate(generator.get(), text, mode, level, byteOrderMark);
         ASSERT_TRUE(image) << text;
         EXPECT_EQ(readBack(*image), expected);
     }
