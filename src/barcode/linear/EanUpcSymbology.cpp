@@ -84,6 +84,14 @@ bool hasQuietZones(Runs runs, size_t start, size_t end, ModuleWidths widths) {
            (!hasWholeRunAfter(runs, end) || runs[end] > limit);
 }
 
+// Each digit is scaled to its own width before it is matched, so only this tells that the digits are of the guards'
+// modules at all. A Code 39 symbol of four characters, for one, has the runs of an EAN-13 symbol and often its guards.
+bool spansItsModules(const EanFormat& format, Runs symbol, ModuleWidths widths) {
+    constexpr float kWidthTolerance = 0.25f;
+    const float expected = static_cast<float>(format.modules()) * (widths.bar + widths.space) / 2;
+    return std::abs(static_cast<float>(totalWidth(symbol)) - expected) < kWidthTolerance * expected;
+}
+
 bool hasPlausibleDigitRuns(const SymbolRuns& symbol) {
     constexpr int kWidthSpread = 16;
     int smallest = std::numeric_limits<int>::max();
@@ -195,7 +203,10 @@ std::optional<size_t> readSymbol(const EanFormat& format, Runs runs, size_t star
     const size_t end = start + format.runs();
     const SymbolRuns symbol(format, runs.subspan(start, format.runs()));
     const std::optional<ModuleWidths> widths = measureGuards(symbol);
-    if (!widths || !hasQuietZones(runs, start, end, *widths) || !hasPlausibleDigitRuns(symbol)) return std::nullopt;
+    if (!widths || !hasQuietZones(runs, start, end, *widths) || !hasPlausibleDigitRuns(symbol) ||
+        !spansItsModules(format, runs.subspan(start, format.runs()), *widths)) {
+        return std::nullopt;
+    }
     if (!readDigits(format, symbol, widths->bar / widths->space, record.text)) return std::nullopt;
 
     record.type = record.text.size() == kUpcA.textLength ? BarcodeType::UpcA : format.type;
