@@ -30,9 +30,11 @@ ImagePtr imageOfModules(MatrixView<uint8_t> modules) {
 
 /// The height over the width of the rectangle that the camera sees with these corners.
 float heightRatioOf(std::span<const FeaturePoint> corners, Size frameSize) {
+    // The bars' ends are traced to the pixel, and the corners then rounded to whole pixels.
+    constexpr float kCornerError = 1.0f;
     const Vector2D middle = Vector2D(static_cast<float>(frameSize.width), static_cast<float>(frameSize.height)) / 2;
     const auto corner = [&](size_t i) { return corners[i].position().toVector2D() - middle; };
-    return core::quadAspectRatio(corner(0), corner(1), corner(2), corner(3));
+    return core::quadAspectRatio(corner(0), corner(1), corner(2), corner(3), kCornerError);
 }
 
 }  // namespace

@@ -138,6 +138,34 @@ INSTANTIATE_TEST_SUITE_P(BarcodeRecognition, EveryBarcodeType,
                                          BarcodeType::Code128),
                          [](const auto& test) { return barcodeTypeName(test.param); });
 
+class EveryLinearType : public testing::TestWithParam<BarcodeType> {};
+
+TEST_P(EveryLinearType, IsReportedFrontalThoughItsCornersAreOffByAPixel) {
+    const Symbol symbol = linearSymbol(GetParam());
+    struct View {
+        float rotation;
+        Vector2D shift;
+    };
+    // Views whose traced corners converge a little by chance, as if in perspective.
+    Reader reader;
+    for (const auto& [rotation, shift] : {View{1.05f, {7, 10}}, View{-2.45f, {7, 5}}}) {
+        SCOPED_TRACE(testing::Message() << rotation << " degrees");
+        const test::Placement placement{.centre = kCentre + shift,
+                                        .width = 3.0f * static_cast<float>(symbol.modules.cols()),
+                                        .height = 140,
+                                        .rotation = rotation,
+                                        .distance = kFrame.width};
+        SceneRenderer scene = blankScene();
+        scene.draw(symbol.modules, placement.corners());
+        EXPECT_THAT(reader.read(scene), ElementsAre(symbol.text));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BarcodeRecognition, EveryLinearType,
+                         testing::Values(BarcodeType::Ean8, BarcodeType::Ean13, BarcodeType::UpcA, BarcodeType::UpcE,
+                                         BarcodeType::Code25, BarcodeType::Code39, BarcodeType::Code128),
+                         [](const auto& test) { return barcodeTypeName(test.param); });
+
 TEST(BarcodeRecognition, RecoversThePoseOfATiltedSymbolThroughTheGivenCamera) {
     Reader reader;
     ASSERT_EQ(reader.localizer.setParam("CameraFOV", 90.0f), Ok);

@@ -84,6 +84,14 @@ bool hasQuietZones(Runs runs, size_t start, size_t end, ModuleWidths widths) {
            (!hasWholeRunAfter(runs, end) || runs[end] > limit);
 }
 
+// Each digit is scaled to its own width before it is matched, so only this tells that the digits are of the guards'
+// modules at all. A Code 39 symbol of four characters, for one, has the runs of an EAN-13 symbol and often its guards.
+bool spansItsModules(const EanFormat& format, Runs symbol, ModuleWidths widths) {
+    constexpr float kWidthTolerance = 0.25f;
+    const float expected = static_cast<float>(format.modules()) * (widths.bar + widths.space) / 2;
+    return std::abs(static_cast<float>(totalWidth(symbol)) - expected) < kWidthTolerance * expected;
+}
+
 bool hasPlausibleDigitRuns(const SymbolRuns& symbol) {
     constexpr int kWidthSpread = 16;
     int smallest = std::numeric_limits<int>::max();
@@ -104,11 +112,27 @@ struct Digit {
 
 struct DigitMatch {
     Digit best;
+    /// When even the best pattern is not the digit.
+    bool failed = false;
     /// A later candidate that fits just as well.
     std::optional<Digit> tied;
 };
 
-// No candidate is too far off to be taken: it is for the parity pattern and the check digit to refuse a symbol.
+// Ink that spreads widens each bar by as much as it narrows each space, which the ratio undoes only for elements of one
+// module. Below 4 pixels a module the nearest pattern is then often another digit, and some such numbers pass the check
+// digit. From an edge to the next edge of its kind, across a bar and a space, the spread cancels: a pattern that such a
+// distance contradicts by a whole module is not the digit.
+bool hasEdgeDistancesOf(Runs digit, const EanDigitPattern& pattern) {
+    const float module = static_cast<float>(totalWidth(digit)) / kEanDigitModules;
+    for (size_t k = 0; k + 2 < kEanDigitRuns; ++k) {
+        const auto measured = static_cast<float>(digit[k] + digit[k + 1]);
+        if (std::abs(measured - module * static_cast<float>(pattern[k] + pattern[k + 1])) >= module) return false;
+    }
+    return true;
+}
+
+// By its widths, no pattern is too far off to be taken: the distances between like edges, the parity pattern and the
+// check digit refuse a symbol.
 DigitMatch matchDigit(Runs digit, bool inLeftHalf, float ratio) {
     constexpr double kTieTolerance = 1e-6;
     const auto widths = inModules<kEanDigitRuns>(digit, inLeftHalf ? 0 : 1, ratio, kEanDigitModules);
@@ -121,12 +145,20 @@ DigitMatch matchDigit(Runs digit, bool inLeftHalf, float ratio) {
             match.tied = candidate;
         } else if (distance < least) {
             least = distance;
-            match = {candidate, std::nullopt};
+            match = {candidate, false, std::nullopt};
         }
     };
     for (int value = 0; value < 10; ++value) {
         consider({value, false});
         if (inLeftHalf) consider({value, true});
+    }
+    const auto fits = [digit](const Digit& candidate) {
+        return hasEdgeDistancesOf(digit, eanDigitPattern(candidate.value, candidate.inSetG));
+    };
+    if (match.tied && !fits(*match.tied)) match.tied.reset();
+    if (!fits(match.best)) {
+        if (!match.tied) return {match.best, true, std::nullopt};
+        match = {*match.tied, false, std::nullopt};
     }
     return match;
 }
@@ -186,6 +218,7 @@ bool readDigits(const EanFormat& format, const SymbolRuns& symbol, float ratio, 
     for (const Runs half : {symbol.left, symbol.right}) {
         for (size_t i = 0; i < half.size(); i += kEanDigitRuns, ++count) {
             digits[count] = matchDigit(half.subspan(i, kEanDigitRuns), count < format.leftDigits, ratio);
+            if (digits[count].failed) return false;
         }
     }
     return resolveDigits(format, std::span(digits).first(count), text);
@@ -195,7 +228,10 @@ std::optional<size_t> readSymbol(const EanFormat& format, Runs runs, size_t star
     const size_t end = start + format.runs();
     const SymbolRuns symbol(format, runs.subspan(start, format.runs()));
     const std::optional<ModuleWidths> widths = measureGuards(symbol);
-    if (!widths || !hasQuietZones(runs, start, end, *widths) || !hasPlausibleDigitRuns(symbol)) return std::nullopt;
+    if (!widths || !hasQuietZones(runs, start, end, *widths) || !hasPlausibleDigitRuns(symbol) ||
+        !spansItsModules(format, runs.subspan(start, format.runs()), *widths)) {
+        return std::nullopt;
+    }
     if (!readDigits(format, symbol, widths->bar / widths->space, record.text)) return std::nullopt;
 
     record.type = record.text.size() == kUpcA.textLength ? BarcodeType::UpcA : format.type;

@@ -38,18 +38,26 @@ void clipEnd(Vector2D& end, const Vector2D& anchor, const ViewWindow& window) {
 
 }  // namespace
 
-float quadAspectRatio(const Vector2D& p0, const Vector2D& p1, const Vector2D& p2, const Vector2D& p3) {
+float quadAspectRatio(const Vector2D& p0, const Vector2D& p1, const Vector2D& p2, const Vector2D& p3,
+                      float cornerError) {
     constexpr float kParallelogram = 1e-6f;
 
     // The depths of p1 and p3 relative to p0 that make the four corners a parallelogram in space, and its two sides
     // from p0, whose z is still to be multiplied by the focal length.
     const Line2D diagonal = Line2D::throughPoints(p0, p2);
-    const float depth1 = diagonal.evaluate(p3) / Line2D::throughPoints(p1, p2).evaluate(p3);
-    const float depth3 = diagonal.evaluate(p1) / Line2D::throughPoints(p3, p2).evaluate(p1);
+    const Line2D side12 = Line2D::throughPoints(p1, p2);
+    const Line2D side32 = Line2D::throughPoints(p3, p2);
+    const float depth1 = diagonal.evaluate(p3) / side12.evaluate(p3);
+    const float depth3 = diagonal.evaluate(p1) / side32.evaluate(p1);
     const Vector3D side1(p1 * depth1 - p0, depth1 - 1.0f);
     const Vector3D side3(p3 * depth3 - p0, depth3 - 1.0f);
 
-    if (std::abs(side1.z * side3.z) >= kParallelogram) {
+    // Moving a corner by the error changes a depth by about the error over the corner's distance from the side that
+    // the depth is measured against. A depth that close to 1 may be all error, and the focal length with it.
+    const auto shows = [cornerError](float depthChange, const Line2D& side, const Vector2D& corner) {
+        return std::abs(depthChange) * std::abs(side.evaluate(corner)) > cornerError * side.normal().length();
+    };
+    if (std::abs(side1.z * side3.z) >= kParallelogram && shows(side1.z, side12, p3) && shows(side3.z, side32, p1)) {
         // The focal length is the one at which the sides are perpendicular.
         const float focalSquared = -side1.xy().dot(side3.xy()) / (side1.z * side3.z);
         const auto squaredLength = [&](const Vector3D& side) {

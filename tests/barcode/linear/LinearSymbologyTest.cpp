@@ -309,6 +309,27 @@ TEST(EanUpcSymbology, RefusesDigitRunsSixteenTimesApart) {
     EXPECT_EQ(textOf(UpcA, framed(symbol)), kUnread);
 }
 
+TEST(EanUpcSymbology, RefusesASymbolNarrowerThanItsGuardsMakeIt) {
+    // A row of the Code 39 symbol "OESS", drawn at 3 pixels per module with edges halfway through pixels, read from
+    // right to left. Four characters have as many runs as EAN-13, and the narrow elements pass for its guards; the
+    // wide ones are only twice as wide. Each digit, scaled to its own width, then matched some pattern, and the twelve
+    // digits passed for 101142757002, although the row is barely 3/4 as wide as 95 modules of the guards.
+    const Widths code39 = {4, 3, 5, 4, 5, 4, 2, 6, 4, 2, 4, 5, 6, 4, 2, 4, 5, 4, 2, 4, 2, 7, 5, 4, 2, 4, 6, 2, 4, 3,
+                           2, 4, 3, 6, 5, 4, 2, 4, 5, 4, 2, 7, 2, 4, 5, 4, 2, 4, 5, 4, 2, 4, 5, 4, 5, 4, 3, 5, 4};
+    EXPECT_EQ(textOf(Ean13, framed(code39)), kUnread);
+}
+
+TEST(EanUpcSymbology, RefusesDigitsThatTheDistancesBetweenLikeEdgesContradict) {
+    // A row of the EAN-13 symbol 5979879474500 at 3 pixels per module with edges halfway through pixels, read from
+    // right to left: each bar a pixel wider and each space a pixel narrower, but unevenly. Scaled by the guards' ratio,
+    // several digits came nearest to others, and the row passed for 3445470922976.
+    const Widths spread = {4, 2, 4, 2, 4,  5, 10, 2, 4, 5, 10, 2, 10, 5, 4, 5, 10, 2, 4, 5,
+                           4, 8, 4, 5, 10, 2, 4,  2, 4, 2, 4,  2, 10, 2, 4, 5, 6,  4, 8, 4,
+                           8, 4, 5, 4, 9,  2, 4,  5, 4, 8, 4,  5, 7,  2, 4, 8, 4,  2, 4};
+    const std::string text = textOf(Ean13, framed(spread));
+    EXPECT_TRUE(text == kUnread || text == "5979879474500") << text;
+}
+
 TEST(EanUpcSymbology, ExpandsUpcE) {
     const std::pair<const char*, const char*> cases[] = {{"04252614", "042100005264"}, {"4252614", "042100005264"},
                                                          {"14252611", "142100005261"}, {"01234531", "012300000451"},

@@ -161,6 +161,7 @@ TEST(QuadAspectRatio, UndoesThePerspectiveOfATiltedRectangle) {
                 viewOfRectangle(test::referenceRotation({1, 0, 0}, tiltX) * test::referenceRotation({0, 1, 0}, tiltY));
             EXPECT_NEAR(core::quadAspectRatio(p0, p1, p2, p3), 2, 0.01);
             EXPECT_NEAR(core::quadAspectRatio(p1, p2, p3, p0), 0.5, 0.0025);
+            EXPECT_NEAR(core::quadAspectRatio(p0, p1, p2, p3, 1.0f), 2, 0.01);
         }
     }
 }
@@ -176,6 +177,21 @@ TEST(QuadAspectRatio, FallsBackToTheSidesAsSeen) {
         const float ratio = core::quadAspectRatio(p[0], p[1], p[2], p[3]);
         ASSERT_TRUE(std::isfinite(ratio) && ratio > 0) << testing::PrintToString(p);
     }
+}
+
+TEST(QuadAspectRatio, FindsNoPerspectiveInAPixelOfError) {
+    // A frontal view of a 240 x 120 rectangle, with each corner up to a pixel off. The sides alone are then up to 1 %
+    // off. Taken for perspective, the slight convergence gave a focal length of chance and ratios down to 0.3.
+    const std::array<Vector2D, 4> frontal = {{{-84, -84}, {156, -84}, {156, 36}, {-84, 36}}};
+    const std::array<Vector2D, 5> errors = {{{0, 0}, {1, 0}, {0, 1}, {-1, 0}, {0, -1}}};
+    float worst = 0;
+    for (int choice = 0; choice < 5 * 5 * 5 * 5; ++choice) {
+        std::array<Vector2D, 4> p = frontal;
+        for (int k = 0, rest = choice; k < 4; ++k, rest /= 5) p[k] += errors[rest % 5];
+        ASSERT_NEAR(core::quadAspectRatio(p[1], p[2], p[3], p[0], 1.0f), 0.5, 0.011) << testing::PrintToString(p);
+        worst = std::max(worst, std::abs(core::quadAspectRatio(p[1], p[2], p[3], p[0]) - 0.5f));
+    }
+    EXPECT_GT(worst, 0.1f) << "the fixture no longer shows the cause";
 }
 
 TEST(WarpedRectBounds, ScalesBothExtentsByTheWidth) {
