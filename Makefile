@@ -4,7 +4,7 @@ PRESET ?= release
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: build test fuzz lint format clean
+.PHONY: build test bench fuzz lint format clean
 
 build:
 	@scripts/install-packages $(PRESET)
@@ -13,6 +13,11 @@ build:
 
 test: build
 	ctest --preset $(PRESET) --parallel $(JOBS)
+
+# Times the paths that applications call, in the release build.
+bench:
+	$(MAKE) build PRESET=release
+	build/release/benchmarks/kelm_benchmarks $(BENCH_ARGS)
 
 # Runs every fuzz target for FUZZ_SECONDS, or only those named in FUZZ_TARGETS.
 fuzz:
