@@ -1,11 +1,13 @@
 #include "barcode/linear/RunCollector.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <optional>
 
 #include "barcode/linear/EdgeTracer.h"
 #include "barcode/linear/RunMatching.h"
+#include "core/Simd.h"
 
 namespace kelm::linear {
 namespace {
@@ -50,14 +52,42 @@ private:
         const uint8_t* pixels = &binary_.unchecked(row_, path_.origin.x);
         const int last = lastPosition_;
         int count = line_.runCount;
-        uint8_t previous = pixels[runStart_ * stride];
-        for (int position = runStart_ + 1; position <= last && count < ScanLine::kMaxRuns; ++position) {
+        int position = findChangesInBlocks(pixels, stride, runStart_ + 1, count);
+
+        uint8_t previous = pixels[(position - 1) * stride];
+        for (; position <= last && count < ScanLine::kMaxRuns; ++position) {
             const uint8_t colour = pixels[position * stride];
             line_.lengths[count] = position;
             count += static_cast<int>(colour != previous);
             previous = colour;
         }
         return count;
+    }
+
+    /// `findChanges` sixteen positions at a time along a row of adjacent pixels, while they all lie on the path and
+    /// their changes all fit. Gives the first position that it has not looked at.
+    int findChangesInBlocks(const uint8_t* pixels, ptrdiff_t stride, int position, int& count) {
+        constexpr int kBlock = 16;
+        const auto fits = [&] {
+            return position + kBlock - 1 <= lastPosition_ && count + kBlock <= ScanLine::kMaxRuns;
+        };
+        if (stride == 1) {
+            // Bit i is the change at position + i.
+            for (; fits(); position += kBlock) {
+                for (uint32_t changes = simd::changeBits(pixels + position); changes != 0; changes &= changes - 1) {
+                    line_.lengths[count++] = position + std::countr_zero(changes);
+                }
+            }
+        } else if (stride == -1) {
+            // Bit 15 - i is the change at position + i, so the highest bit comes first.
+            for (; fits(); position += kBlock) {
+                for (uint32_t changes = simd::changeBits(pixels - position - (kBlock - 2)); changes != 0;
+                     changes &= ~(0x8000'0000u >> std::countl_zero(changes))) {
+                    line_.lengths[count++] = position + std::countl_zero(changes) - kBlock;
+                }
+            }
+        }
+        return position;
     }
 
     Outcome readRestOfRow() {

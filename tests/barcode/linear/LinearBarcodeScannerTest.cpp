@@ -114,6 +114,41 @@ TEST(RunCollector, JumpsAlongABarThatLeansEnough) {
     EXPECT_EQ(line.pixelAt(90), Point2D(19, 1));
 }
 
+/// Rows of adjacent pixels are read sixteen at a time; a column of the same pixels takes the plain loop, pixel by
+/// pixel.
+TEST(RunCollector, FindsTheSameRunsInARowAsInTheColumnOfATransposedCopy) {
+    TestRandom random;
+    int colour = 0;
+    int left = 0;
+    const Matrix<uint8_t> clutter = planeOf(8, 700, [&](int, int x) {
+        if (x == 0 || --left <= 0) {
+            colour ^= 255;
+            left = random.integer(1, 7);
+        }
+        return colour;
+    });
+    const Matrix<uint8_t> stripes = planeOf(3, 600, [](int, int x) { return x % 2 * 255; });
+
+    for (const Matrix<uint8_t>& image : {clutter, stripes, leaningBars(10)}) {
+        const Matrix<uint8_t> copy = planeOf(image.cols(), image.rows(), [&](int y, int x) { return image(x, y); });
+        const MatrixView<uint8_t> reference = copy.transposed();
+        for (int trial = 0; trial < 200; ++trial) {
+            const int direction = trial % 2 == 0 ? 1 : -1;
+            const LinePath path = {{random.integer(0, image.cols() - 1), random.integer(1, image.rows() - 2)},
+                                   direction,
+                                   random.integer(0, image.cols())};
+            SCOPED_TRACE(testing::Message()
+                         << "from (" << path.origin.x << ", " << path.origin.y << ") by " << path.length * direction);
+            ScanLine fast;
+            ScanLine plain;
+            collectRuns(image, path, 6, fast);
+            collectRuns(reference, path, 6, plain);
+            ASSERT_THAT(fast.runs(), testing::ElementsAreArray(plain.runs()));
+            for (int i = 0; i < plain.runCount; ++i) EXPECT_EQ(fast.jumps[i], plain.jumps[i]) << "after run " << i;
+        }
+    }
+}
+
 TEST(ScanLine, GivesTheSymbolPointsFromLeftToRight) {
     ScanLine line = {.origin = {0, 7}, .runCount = 10, .lengths = {10, 2, 2, 4, 2, 6, 2, 2, 20, 5}, .jumps = {}};
     EXPECT_EQ(line.symbolPoints({10, 30}), (SymbolPoints{{10, 7}, {14, 7}, {20, 7}, {29, 7}}));
