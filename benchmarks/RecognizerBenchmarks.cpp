@@ -16,7 +16,8 @@ kelm_barcode_recognizer* newRecognizer(Size size) {
     return recognizer;
 }
 
-/// One frame of a stream after another; reports the share of frames that yielded a code.
+/// One frame of a stream after another; reports the share of frames that yielded a code. The processor time is that of
+/// all threads, which must stay close to the time on the clock.
 void processFrame(benchmark::State& state, Code code) {
     const Size size = kFrameSizes.at(state.range(0));
     const Stream stream = makeStream(size, code);
@@ -56,9 +57,15 @@ void initFirstFrameRelease(benchmark::State& state) {
     }
 }
 
-BENCHMARK_CAPTURE(processFrame, without_code, Code::None)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(processFrame, qr, Code::QR)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(processFrame, ean13, Code::Ean13)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(processFrame, without_code, Code::None)
+    ->DenseRange(0, 2)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(processFrame, qr, Code::QR)->DenseRange(0, 2)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(processFrame, ean13, Code::Ean13)
+    ->DenseRange(0, 2)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(initFirstFrameRelease)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -32,6 +32,10 @@ void pyramid(benchmark::State& state) {
 void motionPrediction(benchmark::State& state) {
     const Stream stream = makeStream(kSize, Code::None);
     PhaseCorrelator predictor;
+    if (!predictor.setFrameSize(kSize)) {
+        state.SkipWithError("no workspace for the frame size");
+        return;
+    }
     ImagePtr previous = stream.image(0);
     size_t frame = 1;
     for (auto _ : state) {
@@ -59,7 +63,7 @@ void finderSearch(benchmark::State& state, Code code) {
     for (auto _ : state) benchmark::DoNotOptimize(search.findCandidates(binary, Rect(kSize)).size());
 }
 
-/// Rows, then columns, of the whole frame.
+/// Rows, then columns, of the whole frame, on all processors: the processor time is that of all threads.
 void linearScan(benchmark::State& state, Code code) {
     const Matrix<uint8_t> binary = binarizedFrame(kSize, code);
     const auto [width, height] = Vector2D(Point2D(kSize.width, kSize.height).toVector2D());
@@ -101,8 +105,8 @@ BENCHMARK(motionPrediction)->Unit(benchmark::kMicrosecond);
 BENCHMARK(binarisation)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(finderSearch, without_code, Code::None)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(finderSearch, qr, Code::QR)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(linearScan, without_code, Code::None)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(linearScan, ean13, Code::Ean13)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(linearScan, without_code, Code::None)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(linearScan, ean13, Code::Ean13)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(pose)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

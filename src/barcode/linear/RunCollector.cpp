@@ -86,6 +86,24 @@ private:
                     line_.lengths[count++] = position + std::countl_zero(changes) - kBlock;
                 }
             }
+        } else {
+            // Lane i is the pixel at position + i: a column, gathered eight pixels to a word.
+            const auto gather = [&](int first) {
+                uint64_t word = 0;
+                for (int i = 0; i < 8; ++i) word |= uint64_t{pixels[(first + i) * stride]} << (8 * i);
+                return word;
+            };
+            simd::U8x16 block = simd::U8x16{} + pixels[(position - 1) * stride];
+            for (; fits(); position += kBlock) {
+                const simd::U8x16 before = block;
+                block = std::bit_cast<simd::U8x16>(simd::U64x2{gather(position), gather(position + 8)});
+                // Lane i is the pixel at position + i - 1.
+                const simd::U8x16 previous = __builtin_shufflevector(before, block, 15, 16, 17, 18, 19, 20, 21, 22, 23,
+                                                                     24, 25, 26, 27, 28, 29, 30);
+                for (uint32_t changes = simd::laneBits(block != previous); changes != 0; changes &= changes - 1) {
+                    line_.lengths[count++] = position + std::countr_zero(changes);
+                }
+            }
         }
         return position;
     }
