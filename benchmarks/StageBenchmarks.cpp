@@ -77,16 +77,13 @@ void linearScan(benchmark::State& state, Code code) {
     if (read != (code != Code::None)) state.SkipWithError("the frame was not read as it should be");
 }
 
-/// The pose of a code from its four corners, which is what each frame that reads one ends with.
+/// The pose of a code from its four corners, which is what each frame that reads one ends with. The code is the unit
+/// square at z = 1, moved by (0.1, 0, 3).
 void pose(benchmark::State& state) {
-    Matrix4x4 truth = Matrix4x4::identity();
-    truth(0, 3) = 0.1f;
-    truth(2, 3) = 3.0f;
     std::vector<PointCorrespondence> corners;
     for (const auto& [x, y] : {std::pair(-0.5f, 0.5f), {-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}}) {
-        const Vector3D model(x, y, 1);
         const Vector3D seen(x + 0.1f, y, 1 + 3.0f);
-        corners.push_back({model, Vector3D(seen.x / seen.z, seen.y / seen.z, 1)});
+        corners.push_back({Vector3D(x, y, 1), Vector3D(seen.x / seen.z, seen.y / seen.z, 1)});
     }
     CameraPoseCalculator calculator;
     calculator.setCorrespondences(&corners);
