@@ -4,7 +4,7 @@ PRESET ?= release
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: demo build test fuzz lint format clean
+.PHONY: demo build test bench fuzz lint format clean
 
 build:
 	@scripts/install-packages $(PRESET)
@@ -24,6 +24,11 @@ demo:
 	java -Djava.awt.headless=true -Djava.library.path=$(DEMO_BUILD) \
 	    -cp $(DEMO_BUILD)/kelm.jar:$(DEMO_BUILD)/examples/kelm-demo.jar \
 	    KelmDemo -classifier examples/java/classifier.txt -out build/demo $(IMAGES)
+
+# Times the paths that applications call, in the release build.
+bench:
+	$(MAKE) build PRESET=release
+	build/release/benchmarks/kelm_benchmarks $(BENCH_ARGS)
 
 # Runs every fuzz target for FUZZ_SECONDS, or only those named in FUZZ_TARGETS.
 fuzz:

@@ -70,4 +70,9 @@ template <typename V>
 #endif
 }
 
+/// Sixteen bits, of which bit i says whether `pixels[i]` differs from the byte before it.
+[[nodiscard]] inline uint32_t changeBits(const uint8_t* pixels) {
+    return laneBits(load<U8x16>(pixels) == load<U8x16>(pixels - 1)) ^ 0xffffu;
+}
+
 }  // namespace kelm::simd

@@ -1,11 +1,13 @@
 #include "barcode/linear/RunCollector.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <optional>
 
 #include "barcode/linear/EdgeTracer.h"
 #include "barcode/linear/RunMatching.h"
+#include "core/Simd.h"
 
 namespace kelm::linear {
 namespace {
@@ -14,6 +16,10 @@ namespace {
 constexpr int kWindowRuns = 6;
 /// A bar that leans less than this many pixels along the line counts as upright.
 constexpr int kLeastLean = 10;
+/// The pixels whose changes are found at once.
+constexpr int kBlock = 16;
+
+using simd::U8x16;
 
 /// Reads one line. A position is a column, counted from the path's origin in its direction.
 class RunCollector {
@@ -50,14 +56,65 @@ private:
         const uint8_t* pixels = &binary_.unchecked(row_, path_.origin.x);
         const int last = lastPosition_;
         int count = line_.runCount;
-        uint8_t previous = pixels[runStart_ * stride];
-        for (int position = runStart_ + 1; position <= last && count < ScanLine::kMaxRuns; ++position) {
+        int position = findChangesInBlocks(pixels, stride, runStart_ + 1, count);
+
+        uint8_t previous = pixels[(position - 1) * stride];
+        for (; position <= last && count < ScanLine::kMaxRuns; ++position) {
             const uint8_t colour = pixels[position * stride];
             line_.lengths[count] = position;
             count += static_cast<int>(colour != previous);
             previous = colour;
         }
         return count;
+    }
+
+    /// `findChanges` sixteen positions at a time, while they all lie on the path and their changes all fit. Gives the
+    /// first position that it has not looked at.
+    int findChangesInBlocks(const uint8_t* pixels, ptrdiff_t stride, int position, int& count) {
+        const auto fits = [&] {
+            return position + kBlock - 1 <= lastPosition_ && count + kBlock <= ScanLine::kMaxRuns;
+        };
+        if (stride == 1) {
+            for (; fits(); position += kBlock)
+                count = appendChanges(position, simd::changeBits(pixels + position), count);
+        } else if (stride == -1) {
+            // Bit 15 - i is the change at position + i, so the highest bit comes first.
+            for (; fits(); position += kBlock) {
+                for (uint32_t changes = simd::changeBits(pixels - position - (kBlock - 2)); changes != 0;
+                     changes &= ~(0x8000'0000u >> std::countl_zero(changes))) {
+                    line_.lengths[count++] = position + std::countl_zero(changes) - kBlock;
+                }
+            }
+        } else {
+            U8x16 block = U8x16{} + pixels[(position - 1) * stride];
+            for (; fits(); position += kBlock) {
+                const U8x16 before = block;
+                block = gatherColumn(pixels, stride, position);
+                // Lane i is the pixel at position + i - 1.
+                const U8x16 previous = __builtin_shufflevector(before, block, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,
+                                                               25, 26, 27, 28, 29, 30);
+                count = appendChanges(position, simd::laneBits(block != previous), count);
+            }
+        }
+        return position;
+    }
+
+    /// Writes position + i for each bit i that is set, from the lowest.
+    int appendChanges(int position, uint32_t changes, int count) {
+        for (; changes != 0; changes &= changes - 1) line_.lengths[count++] = position + std::countr_zero(changes);
+        return count;
+    }
+
+    /// Lane i is the pixel at position + i. Eight pixels at a time are put together in a word, which compilers do far
+    /// better than filling the lanes one by one.
+    static U8x16 gatherColumn(const uint8_t* pixels, ptrdiff_t stride, int position) {
+        static_assert(std::endian::native == std::endian::little);
+        const auto word = [&](int first) {
+            uint64_t bytes = 0;
+            for (int i = 0; i < 8; ++i) bytes |= uint64_t{pixels[(first + i) * stride]} << (8 * i);
+            return bytes;
+        };
+        return std::bit_cast<U8x16>(simd::U64x2{word(position), word(position + 8)});
     }
 
     Outcome readRestOfRow() {

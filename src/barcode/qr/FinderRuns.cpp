@@ -51,11 +51,6 @@ U8x16 mayMatch(const uint16_t* starts) {
     return std::bit_cast<U8x16>((run(2) > quarter) & (shortest > twelfth) & (longest <= quarter));
 }
 
-/// Bit i says whether `pixels[i]` differs from the pixel before it.
-uint64_t changesAt(const uint8_t* pixels) {
-    return simd::laneBits(simd::load<U8x16>(pixels) == simd::load<U8x16>(pixels - 1)) ^ 0xffffu;
-}
-
 }  // namespace
 
 std::optional<RunMatch> matchFinderRuns(PixelLine line, int from, FinderTolerance tolerance) {
@@ -81,10 +76,10 @@ void FinderRowMatcher::setRow(std::span<const uint8_t> row) {
     size_t x = 1;
     for (; x + 4 * kLanes <= row.size(); x += 4 * kLanes) {
         uint64_t changes = 0;
-        for (int i = 0; i < 4 * kLanes; i += kLanes) changes |= changesAt(&row[x + i]) << i;
+        for (int i = 0; i < 4 * kLanes; i += kLanes) changes |= uint64_t{simd::changeBits(&row[x + i])} << i;
         appendStarts(x, changes);
     }
-    for (; x + kLanes <= row.size(); x += kLanes) appendStarts(x, changesAt(&row[x]));
+    for (; x + kLanes <= row.size(); x += kLanes) appendStarts(x, simd::changeBits(&row[x]));
     for (; x < row.size(); ++x) {
         *out = static_cast<uint16_t>(x);
         out += row[x] != row[x - 1] ? 1 : 0;

@@ -1,5 +1,6 @@
 #include "barcode/linear/LinearBarcodeScanner.h"
 
+#include <array>
 #include <limits>
 #include <string>
 #include <vector>
@@ -112,6 +113,88 @@ TEST(RunCollector, JumpsAlongABarThatLeansEnough) {
     EXPECT_EQ(line.origin, Point2D(99, 21));
     EXPECT_EQ(line.pixelAt(89), Point2D(10, 21));
     EXPECT_EQ(line.pixelAt(90), Point2D(19, 1));
+}
+
+/// The runs along a straight path, pixel by pixel: what `collectRuns` finds when it makes no jump.
+std::vector<int> plainRuns(MatrixView<uint8_t> image, LinePath path) {
+    const int last =
+        std::min(path.length - 1, path.direction > 0 ? image.cols() - 2 - path.origin.x : path.origin.x - 1);
+    const int row = path.origin.y;
+    if (last < 1 || row < 1 || row > image.rows() - 2) return {};
+    const auto pixel = [&](int position) { return image(row, path.origin.x + path.direction * position); };
+
+    std::vector<int> runs;
+    int start = 0;
+    for (int position = 1; position <= last; ++position) {
+        if (pixel(position) == pixel(position - 1)) continue;
+        runs.push_back(position - start);
+        start = position;
+    }
+    runs.push_back(path.length + 1 - start);
+    return runs.size() <= ScanLine::kMaxRuns ? runs : std::vector<int>();
+}
+
+/// Random runs in rows of 700 pixels, and rows that change at every pixel.
+std::array<Matrix<uint8_t>, 2> clutterAndStripes() {
+    TestRandom random;
+    int colour = 0;
+    int left = 0;
+    Matrix<uint8_t> clutter = planeOf(8, 700, [&](int, int x) {
+        if (x == 0 || --left <= 0) {
+            colour ^= 255;
+            left = random.integer(1, 7);
+        }
+        return colour;
+    });
+    return {std::move(clutter), planeOf(3, 600, [](int, int x) { return x % 2 * 255; })};
+}
+
+/// The image and a view of a transposed copy that shows the same pixels, whose rows are not adjacent in memory.
+struct BothLayouts {
+    explicit BothLayouts(const Matrix<uint8_t>& image)
+        : rows(image), copy(planeOf(image.cols(), image.rows(), [&](int y, int x) { return image(x, y); })) {}
+
+    const Matrix<uint8_t>& rows;
+    const Matrix<uint8_t> copy;
+    [[nodiscard]] MatrixView<uint8_t> columns() const { return copy.transposed(); }
+};
+
+LinePath randomPath(TestRandom& random, MatrixView<uint8_t> image, int trial) {
+    return {{random.integer(0, image.cols() - 1), random.integer(1, image.rows() - 2)},
+            trial % 2 == 0 ? 1 : -1,
+            random.integer(0, image.cols())};
+}
+
+/// Rows of adjacent pixels are read sixteen at a time, and columns eight at a time.
+TEST(RunCollector, FindsTheRunsOfAPlainReadingPixelByPixel) {
+    constexpr int kNoJumps = std::numeric_limits<int>::max();
+    TestRandom random;
+    for (const Matrix<uint8_t>& image : clutterAndStripes()) {
+        const BothLayouts layouts(image);
+        for (int trial = 0; trial < 200; ++trial) {
+            const LinePath path = randomPath(random, image, trial);
+            SCOPED_TRACE(testing::Message() << "from (" << path.origin.x << ", " << path.origin.y << ") by "
+                                            << path.length * path.direction);
+            const std::vector<int> expected = plainRuns(image, path);
+            ASSERT_EQ(runsAlong(layouts.rows, path, kNoJumps), expected);
+            ASSERT_EQ(runsAlong(layouts.columns(), path, kNoJumps), expected);
+        }
+    }
+}
+
+TEST(RunCollector, JumpsAlikeInRowsAndColumns) {
+    TestRandom random;
+    const Matrix<uint8_t> image = leaningBars(10);
+    const BothLayouts layouts(image);
+    for (int trial = 0; trial < 100; ++trial) {
+        const LinePath path = randomPath(random, image, trial);
+        ScanLine inRows;
+        ScanLine inColumns;
+        collectRuns(layouts.rows, path, 6, inRows);
+        collectRuns(layouts.columns(), path, 6, inColumns);
+        ASSERT_THAT(inRows.runs(), testing::ElementsAreArray(inColumns.runs()));
+        for (int i = 0; i < inRows.runCount; ++i) EXPECT_EQ(inRows.jumps[i], inColumns.jumps[i]) << "after run " << i;
+    }
 }
 
 TEST(ScanLine, GivesTheSymbolPointsFromLeftToRight) {
