@@ -3,7 +3,7 @@
 // - a symbol that a symbology draws: a byte chooses the type, one the pixels to a module and the rest the text, and
 //   after it come pairs of a run's index and a change to its width.
 // Every symbology reads the runs, forwards and backwards. What it reads must lie on the line and have text, and an
-// undamaged symbol must read.
+// undamaged symbol with text must read.
 
 #include <algorithm>
 #include <string>
@@ -131,7 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<int> runs = drawnRuns(text, pixelsPerModule);
     if (runs.empty()) return 0;
     if (input.empty()) {
-        require(readsEitherWay(runs), "a drawn symbol reads");
+        // Code 39 reads "%U" as a zero byte, which ends the text.
+        const bool readsEmpty = text.text.starts_with('\0') || (text.type == Code39 && text.text.starts_with("%U"));
+        require(readsEitherWay(runs) || readsEmpty, "a drawn symbol with text reads");
         return 0;
     }
     damage(runs, input);

@@ -364,6 +364,7 @@ TEST(Code39Symbology, ResolvesFullAsciiFromLeftToRight) {
         {"/OA/KB", "/A+B"},
         {"++A/M$1%", "+a/M$1%"},
         {"AB%UCD", "AB"},
+        {"%UCD", kUnread},
     };
     for (const auto& [drawn, read] : cases) EXPECT_EQ(textOf(Code39, drawnRuns(Code39, drawn)), read);
 }
