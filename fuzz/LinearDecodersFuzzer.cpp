@@ -11,35 +11,20 @@
 
 #include "FuzzInput.h"
 #include "barcode/linear/BarDrawing.h"
-#include "barcode/linear/Code128Symbology.h"
-#include "barcode/linear/Code25Symbology.h"
-#include "barcode/linear/Code39Symbology.h"
-#include "barcode/linear/EanUpcSymbology.h"
 #include "barcode/linear/RunMatching.h"
+#include "support/LinearSymbologies.h"
 
 namespace kelm::fuzz {
 namespace {
 
 using enum BarcodeType;
+using test::symbologyOf;
 
 constexpr BarcodeType kDrawnTypes[] = {Ean8, Ean13, UpcA, UpcE, Code25, Code39, Code128};
 constexpr size_t kMaxRuns = 512;
 constexpr int kMaxTextLength = 40;
 constexpr int kMaxPixelsPerModule = 4;
 constexpr int kMarginModules = 10;
-
-const LinearSymbology& symbologyOf(BarcodeType type) {
-    static const EanUpcSymbology eanUpc;
-    static const Code25Symbology code25;
-    static const Code39Symbology code39;
-    static const Code128Symbology code128;
-    switch (type) {
-        case Code25: return code25;
-        case Code39: return code39;
-        case Code128: return code128;
-        default: return eanUpc;
-    }
-}
 
 std::vector<int> runsOfBytes(FuzzInput& input) {
     std::vector<int> runs;

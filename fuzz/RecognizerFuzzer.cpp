@@ -16,12 +16,9 @@
 #include <vector>
 
 #include "FuzzInput.h"
-#include "barcode/linear/Code128Symbology.h"
-#include "barcode/linear/Code25Symbology.h"
-#include "barcode/linear/Code39Symbology.h"
-#include "barcode/linear/EanUpcSymbology.h"
 #include "barcode/qr/QREncoder.h"
 #include "kelm/barcode_recognizer.h"
+#include "support/LinearSymbologies.h"
 #include "support/SceneRenderer.h"
 #include "support/TestRandom.h"
 
@@ -29,6 +26,7 @@ namespace kelm::fuzz {
 namespace {
 
 using enum BarcodeType;
+using test::symbologyOf;
 
 constexpr int kMaxSteps = 6;
 constexpr int kMaxSmallSide = 320;
@@ -37,19 +35,6 @@ constexpr std::array<uint32_t, 2> kOddSizes[] = {
 };
 constexpr BarcodeType kLinearTypes[] = {Ean8, Ean13, UpcA, UpcE, Code25, Code39, Code128};
 constexpr QRLevel kLevels[] = {QRLevel::L, QRLevel::M, QRLevel::Q, QRLevel::H};
-
-const LinearSymbology& symbologyOf(BarcodeType type) {
-    static const EanUpcSymbology eanUpc;
-    static const Code25Symbology code25;
-    static const Code39Symbology code39;
-    static const Code128Symbology code128;
-    switch (type) {
-        case Code25: return code25;
-        case Code39: return code39;
-        case Code128: return code128;
-        default: return eanUpc;
-    }
-}
 
 /// The modules of a symbol, 0 dark, and the height of a module over its width.
 struct Symbol {
