@@ -93,8 +93,10 @@ void damage(test::SceneRenderer& scene, Size frame, FuzzInput& input) {
         const int right = std::min(frame.width, left + input.between(1, 64));
         const int bottom = std::min(frame.height, top + input.between(1, 64));
         const auto grey = input.number<uint8_t>();
-        for (int y = top; y < bottom; ++y)
-            std::fill(&pixels[y * frame.width + left], &pixels[y * frame.width + right], grey);
+        for (int y = top; y < bottom; ++y) {
+            uint8_t* const line = pixels.data() + static_cast<ptrdiff_t>(y) * frame.width;
+            std::fill(line + left, line + right, grey);
+        }
     }
     scene = test::SceneRenderer(Matrix<uint8_t>::view(pixels.data(), frame.height, frame.width));
 }
