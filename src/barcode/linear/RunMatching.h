@@ -76,7 +76,8 @@ template <size_t N>
 }
 
 /// Tries a symbol of at least `leastRuns` runs at every run in turn, and finishes `state` and `record` for the first
-/// that reads. `readAt(start)` fills the record and gives the index after the symbol's last bar, or nothing.
+/// that reads and has text before its first zero byte. `readAt(start)` fills the record and gives the index after the
+/// symbol's last bar, or nothing.
 ///
 /// Nearly every start is a false one, so those with a whole run before them must first pass `IsQuiet(r)`: a few integer
 /// operations on `r[0]`, `r[1]`, … that tell whether `r[-1]` can be the quiet zone.
@@ -87,11 +88,13 @@ template <bool (*IsQuiet)(const int*), typename ReadAt>
         if (hasWholeRunBefore(start) && !IsQuiet(&runs[start])) [[likely]] {
             continue;
         }
-        if (const std::optional<size_t> end = readAt(start)) {
-            state = {totalWidth(runs.first(start)), totalWidth(runs.first(*end))};
-            if (const size_t zero = record.text.find('\0'); zero != std::string::npos) record.text.resize(zero);
-            return true;
-        }
+        const std::optional<size_t> end = readAt(start);
+        if (!end) continue;
+        // A zero byte ends the text, so a symbol whose text begins with one has none.
+        if (const size_t zero = record.text.find('\0'); zero != std::string::npos) record.text.resize(zero);
+        if (record.text.empty()) continue;
+        state = {totalWidth(runs.first(start)), totalWidth(runs.first(*end))};
+        return true;
     }
     record.text.clear();
     return false;

@@ -114,9 +114,10 @@ bool QRDecoder::readCodewords() {
 bool QRDecoder::decodeSegments(std::span<const uint8_t> data) {
     BitReader stream(data);
     while (true) {
-        // A full symbol may cut its terminator short, or leave it out.
+        // A full symbol may cut its terminator short, or leave it out. Callers see the text up to its first zero
+        // byte, so a text that begins with one is no text.
         const auto mode = static_cast<QRMode>(stream.read(kQRModeBits).value_or(0));
-        if (mode == QRMode::Terminator) return !text_.empty();
+        if (mode == QRMode::Terminator) return !text().empty();
 
         mode_ = mode;
         if (!decodeSegment(stream) || text_.size() >= kTextCapacity) return false;

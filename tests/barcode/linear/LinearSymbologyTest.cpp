@@ -15,11 +15,13 @@
 #include "barcode/linear/Code39Symbology.h"
 #include "barcode/linear/EanUpcSymbology.h"
 #include "support/LinearSamples.h"
+#include "support/LinearSymbologies.h"
 
 namespace kelm {
 namespace {
 
 using enum BarcodeType;
+using test::symbologyOf;
 using Widths = std::vector<int>;
 
 constexpr const char* kUnread = "(unread)";
@@ -42,19 +44,6 @@ constexpr TypedSymbol kTypedSymbols[] = {
     {Ean13, "4006381333931", kEan13}, {UpcA, "036000291452", kUpcA}, {UpcE, "04252614", kUpcE},
     {Code25, "123", kCode25},         {Code39, "A", kCode39},        {Code128, "AB", kCode128},
 };
-
-const LinearSymbology& symbologyOf(BarcodeType type) {
-    static const EanUpcSymbology eanUpc;
-    static const Code25Symbology code25;
-    static const Code39Symbology code39;
-    static const Code128Symbology code128;
-    switch (type) {
-        case Code25: return code25;
-        case Code39: return code39;
-        case Code128: return code128;
-        default: return eanUpc;
-    }
-}
 
 /// The runs of elements given as digits, with `spread` pixels moved from each space to each bar.
 Widths widthsOf(std::string_view elements, int scale = 1, int spread = 0) {
@@ -385,6 +374,7 @@ TEST(Code39Symbology, ResolvesFullAsciiFromLeftToRight) {
         {"/OA/KB", "/A+B"},
         {"++A/M$1%", "+a/M$1%"},
         {"AB%UCD", "AB"},
+        {"%UCD", kUnread},
     };
     for (const auto& [drawn, read] : cases) EXPECT_EQ(textOf(Code39, drawnRuns(Code39, drawn)), read);
 }

@@ -169,6 +169,7 @@ TEST(QRDecoder, RefusesWhatItCannotReadForCertain) {
     }
     EXPECT_EQ(HandPackedSymbol().decoded(), std::nullopt);
     EXPECT_EQ(HandPackedSymbol().bytes("").decoded(), std::nullopt);
+    EXPECT_EQ(HandPackedSymbol().bytes("\0 after a zero byte"sv).decoded(), std::nullopt);
     EXPECT_EQ(HandPackedSymbol().bytes("caf\xE9 au lait").decoded(), std::nullopt);                       // Latin-1.
     EXPECT_EQ(HandPackedSymbol().digits("1").bytes("\x93\xFA\x96\x7B\x8C\xEA").decoded(), std::nullopt);  // Shift_JIS.
 }
