@@ -1,6 +1,6 @@
-// The stored forms of retrieval: databases by words and by features, and clusterings. A byte chooses the form and one
-// the descriptor length that its prototypes expect, the next 64 bytes make the descriptors of a query, and the rest is
-// the stream. What loads is queried, and must be saved as a stream that loads and is saved the same again.
+// The stored forms of retrieval: databases by words and by features, clusterings and pooled forests. A byte chooses the
+// form and one the descriptor length that its prototypes expect, the next 64 bytes make the descriptors of a query, and
+// the rest is the stream. What loads is queried, and must be saved as a stream that loads and is saved the same again.
 
 #include <memory>
 #include <sstream>
@@ -10,6 +10,7 @@
 #include "FuzzInput.h"
 #include "retrieval/BagOfFeatures.h"
 #include "retrieval/clustering/ApproximateKMeansB.h"
+#include "retrieval/kdforest/PooledKDForestB.h"
 
 namespace kelm::fuzz {
 namespace {
@@ -35,6 +36,38 @@ public:
 
 private:
     uint8_t maxDistance_ = 0;
+};
+
+/// A pooled forest that splits on one byte. It learns only by loading, as the pool's stored form is what is tried.
+class ByteForest final : public PooledKDForestB {
+public:
+    ByteForest(const DescriptorDataset& dataset, uint32_t columns) : PooledKDForestB(dataset, columns) {}
+
+    void build(std::span<const uint32_t>, uint32_t, uint32_t, uint8_t, uint8_t) override {}
+    Neighbour nearest(ByteDescriptor descriptor, const SearchScope& scope, Neighbour best) const override {
+        return searchNearest<uint8_t>(descriptor, scope, best);
+    }
+    void kNearest(ByteDescriptor, const SearchScope&, BoundedHeap&) const override {}
+    bool isPointerless() const override { return false; }
+    std::string_view name() const override { return "ByteForest"; }
+
+    std::vector<uint32_t> gather(ByteDescriptor descriptor, const SearchScope& scope) const {
+        std::vector<uint32_t> items;
+        gatherItems(descriptor, scope, 1e9f, items);
+        return items;
+    }
+
+private:
+    SplitSides splitDistance(const Node& inner, ByteDescriptor descriptor) const override {
+        const float margin = static_cast<float>(inner.splitValue()) - descriptor[inner.splitTag() % 255];
+        if (margin < 0) return {margin * margin, inner.right(), inner.left()};
+        return {margin * margin, inner.left(), inner.right()};
+    }
+    uint32_t descend(ByteDescriptor descriptor, uint32_t index) const override {
+        while (node(index).isInner()) index = splitDistance(node(index), descriptor).nearChild;
+        return index;
+    }
+    void visitTree(const VisitRequest&) override {}
 };
 
 struct Query {
@@ -169,8 +202,43 @@ void loadTree(std::istream& in, const Query& query) {
     loadClustering(clustering, in, query);
 }
 
-constexpr void (*kForms[])(std::istream&, const Query&) = {loadBagOfWords, loadBagOfFeaturesByKMeans,
-                                                           loadBagOfFeaturesByTree, loadKMeans, loadTree};
+/// Over eight descriptors of the full length, cut from the query's pattern, so that any split byte can be read.
+void loadPooledForest(std::istream& in, const Query& query) {
+    constexpr int kItems = 8;
+    constexpr uint8_t kLength = 255;
+    std::vector<std::vector<uint8_t>> items(kItems, std::vector<uint8_t>(kLength));
+    for (size_t i = 0; i < items.size(); ++i) {
+        for (size_t j = 0; j < kLength && !query.pattern.empty(); ++j) {
+            items[i][j] = query.pattern[(i * 7 + j) % query.pattern.size()];
+        }
+    }
+    std::vector<ByteDescriptor> addresses;
+    for (const std::vector<uint8_t>& item : items) addresses.push_back(item.data());
+    const DescriptorDataset dataset(addresses);
+
+    ByteForest forest(dataset, 1 + query.descriptorBytes % 4);
+    forest.load(in);
+    if (!in) return;
+
+    const KDForestB::SearchScope scope{.rowCount = forest.treeCount(), .checks = 16};
+    for (const ByteDescriptor descriptor : addresses) {
+        const KDForestB::Neighbour found = forest.nearest(descriptor, scope, {});
+        require(found.index == KDForestB::kNone || found.index < kItems, "the nearest item is one of the dataset");
+        // Leaves may name items that the dataset lacks, which searches pass over.
+        for (const uint32_t item : forest.gather(descriptor, scope)) {
+            if (const ByteDescriptor stored = dataset.find(item)) touch(std::span(stored, kLength));
+        }
+    }
+    std::ostringstream out;
+    forest.save(out);
+    ByteForest copy(dataset, 1 + query.descriptorBytes % 4);
+    std::istringstream again(out.str());
+    copy.load(again);
+    require(again && copy.equals(forest), "a forest is saved as it was loaded");
+}
+
+constexpr void (*kForms[])(std::istream&, const Query&) = {
+    loadBagOfWords, loadBagOfFeaturesByKMeans, loadBagOfFeaturesByTree, loadKMeans, loadTree, loadPooledForest};
 
 }  // namespace
 
