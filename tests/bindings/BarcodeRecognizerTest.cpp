@@ -1,3 +1,5 @@
+#include "bindings/capi/BarcodeRecognizer.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -11,6 +13,7 @@
 #include "bindings/CApi.h"
 #include "bindings/capi/BarcodeObject.h"
 #include "support/Geometry.h"
+#include "support/LatticeNoise.h"
 #include "support/LogCapture.h"
 #include "support/Matchers.h"
 #include "support/SceneRenderer.h"
@@ -256,6 +259,30 @@ TEST(BarcodeRecognizerApi, FailsBeforeAFrameSizeIsSet) {
     EXPECT_EQ(kelm_vision_barcode_recognizer_get_roi(recognizer.get(), region.data()), -1);
     EXPECT_EQ(kelm_vision_barcode_recognizer_get_suggested_roi(recognizer.get(), region.data()), -1);
     EXPECT_THAT(region, ElementsAre(1, 2, 3, 4));
+}
+
+TEST(BarcodeRecognizerHandle, TakesAFieldOfViewAndTellsHowFarTheViewMoved) {
+    BarcodeRecognizer recognizer;
+    ASSERT_TRUE(recognizer.create(false, 0));
+    ASSERT_TRUE(recognizer.setFrameSize(kWidth, kHeight));
+    EXPECT_TRUE(recognizer.setCameraFOV(60));
+    EXPECT_FALSE(recognizer.setCameraFOV(180));
+    EXPECT_EQ(recognizer.getViewShift(), std::nullopt) << "before the first frame";
+
+    // The motion is measured on an eighth of the frame's width, to half a pixel there.
+    const LatticeNoise texture(32);
+    ASSERT_TRUE(recognizer.process(texture.image({kWidth, kHeight})->bytes()));
+    ASSERT_TRUE(recognizer.process(texture.image({kWidth, kHeight}, {32, -32})->bytes()));
+    const std::optional<Vector2D> shift = recognizer.getViewShift();
+    ASSERT_TRUE(shift);
+    EXPECT_THAT(*shift, IsNear(Vector2D(32, -32) / kWidth, 4.0 / kWidth));
+
+    EXPECT_TRUE(recognizer.reset());
+    EXPECT_FALSE(recognizer.reset());
+    EXPECT_FALSE(recognizer.setCameraFOV(60));
+    EXPECT_EQ(recognizer.getViewShift(), std::nullopt);
+    EXPECT_FALSE(recognizer.setFrameSize(kWidth, kHeight));
+    EXPECT_TRUE(recognizer.create(false, 0)) << "a reset handle takes a new implementation";
 }
 
 /// Every way to call the recognizer wrongly gives the failure value and writes nothing.

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <future>
+#include <string>
 #include <tuple>
 
 #include <gmock/gmock.h>
@@ -52,6 +54,7 @@ TEST(Platform, GivesRacingThreadsTheSameAnswers) {
     EXPECT_GE(core::cpuCount(), 1u);
     EXPECT_EQ(core::systemName(), "Linux");
     EXPECT_LT(core::maxCpuFrequency(), 20.0f);
+    EXPECT_EQ(std::to_string(core::processId()), std::filesystem::read_symlink("/proc/self").string());
 
     // A container may be shown less than the machine has.
     EXPECT_GT(core::totalMemory(), 0u);

@@ -228,12 +228,22 @@ TEST(PyramidBRIEF, FillsOneBlockWithinItsLevelsAndSurvivesAnyScale) {
 }
 
 TEST(PyramidBRIEF, ComparesRecordsOnTheLowerOfTheirLevels) {
-    const auto distance = PyramidBRIEF(4, 3, 400).distanceFunction();
-    const Bytes low = atLevel(withOnesCount({1, 0, 3, 0}), 0, 3);
-    const Bytes high = atLevel(withOnesCount({0xff, 0, 0, 0}), 2, 3);
-    EXPECT_EQ(distance(high.data(), atLevel(withOnesCount({0xf0, 0, 0, 1}), 2, 3).data()), 5);
-    EXPECT_EQ(distance(high.data(), low.data()), 3);
-    EXPECT_EQ(distance(low.data(), nullptr), 14);
+    for (const auto& [byteCount, maxDistance] : {std::pair(4, 14), {8, 28}, {16, 56}, {32, 112}}) {
+        SCOPED_TRACE(byteCount);
+        const auto distance = PyramidBRIEF(byteCount, 3, 400).distanceFunction();
+        // The last byte of a block tells whether the blocks of each level are found where they lie.
+        const auto block = [&](uint8_t first, uint8_t last) {
+            Bytes bits(byteCount);
+            bits.front() = first;
+            bits.back() |= last;
+            return withOnesCount(bits);
+        };
+        const Bytes low = atLevel(block(1, 3), 0, 3);
+        const Bytes high = atLevel(block(0xff, 0), 2, 3);
+        EXPECT_EQ(distance(high.data(), atLevel(block(0xf0, 1), 2, 3).data()), 5);
+        EXPECT_EQ(distance(high.data(), low.data()), 3);
+        EXPECT_EQ(distance(low.data(), nullptr), maxDistance);
+    }
 }
 
 TEST(FeatureDescriptor, RecordsComeFromTheFrameOnAnyThreadAndLastThroughItsClone) {

@@ -103,6 +103,43 @@ TEST(GFPolynomial, RemainderGivesTheCodewordsOfTheQRStandardsExample) {
     EXPECT_EQ(bytesOf(message.coefficients()), expected) << "in place of the dividend, by a divisor that is not monic";
 }
 
+/// The remainder modulo c (x + a)(x + b) is of degree 1 and agrees with the dividend at a and b, both evaluated by
+/// Horner's rule in shift-and-xor arithmetic.
+template <typename F>
+void expectRemaindersAgreeAtTheDivisorsRoots(int polynomial) {
+    SCOPED_TRACE(polynomial);
+    test::TestRandom random;
+    const auto element = [&](int low) { return F(static_cast<uint8_t>(random.integer(low, F::order()))); };
+    const auto horner = [&](std::span<const F> coefficients, F x) {
+        int value = 0;
+        for (const F c : coefficients) value = shiftAndXorProduct(value, x.value(), polynomial, F::order()) ^ c.value();
+        return value;
+    };
+    for (int trial = 0; trial < 20; ++trial) {
+        std::vector<F> coefficients(random.integer(3, 12));
+        for (F& c : coefficients) c = element(0);
+        const F a = element(0);
+        const F b = element(0);
+        const GFPolynomial<F> dividend(coefficients);
+        GFPolynomial<F> divisor(std::vector<F>{F::one, a + b, a * b});
+        divisor.scale(element(1));
+
+        GFPolynomial<F> rest;
+        rest.remainder(dividend, divisor);
+        ASSERT_EQ(rest.degree(), 1);
+        EXPECT_EQ(horner(rest.coefficients(), a), horner(coefficients, a));
+        EXPECT_EQ(horner(rest.coefficients(), b), horner(coefficients, b));
+        EXPECT_EQ(dividend.evaluate(a).value(), horner(coefficients, a));
+    }
+}
+
+TEST(GFPolynomial, RemaindersAgreeWithTheDividendAtTheDivisorsRootsInEveryField) {
+    expectRemaindersAgreeAtTheDivisorsRoots<GF16>(0x13);
+    expectRemaindersAgreeAtTheDivisorsRoots<GF32>(0x25);
+    expectRemaindersAgreeAtTheDivisorsRoots<GF64>(0x43);
+    expectRemaindersAgreeAtTheDivisorsRoots<GF256>(0x11D);
+}
+
 TEST(GFPolynomial, BinaryRemaindersKeepTheirLeadingZeros) {
     const struct {
         Bytes dividend, divisor, remainder;
