@@ -10,10 +10,12 @@
 #include "FuzzInput.h"
 #include "retrieval/BagOfFeatures.h"
 #include "retrieval/clustering/ApproximateKMeansB.h"
-#include "retrieval/kdforest/PooledKDForestB.h"
+#include "support/ByteForest.h"
 
 namespace kelm::fuzz {
 namespace {
+
+using test::ByteForest;
 
 constexpr int kQueryDescriptors = 4;
 constexpr uint32_t kMostDocumentsCompared = 64;
@@ -36,38 +38,6 @@ public:
 
 private:
     uint8_t maxDistance_ = 0;
-};
-
-/// A pooled forest that splits on one byte. It learns only by loading, as the pool's stored form is what is tried.
-class ByteForest final : public PooledKDForestB {
-public:
-    ByteForest(const DescriptorDataset& dataset, uint32_t columns) : PooledKDForestB(dataset, columns) {}
-
-    void build(std::span<const uint32_t>, uint32_t, uint32_t, uint8_t, uint8_t) override {}
-    Neighbour nearest(ByteDescriptor descriptor, const SearchScope& scope, Neighbour best) const override {
-        return searchNearest<uint8_t>(descriptor, scope, best);
-    }
-    void kNearest(ByteDescriptor, const SearchScope&, BoundedHeap&) const override {}
-    bool isPointerless() const override { return false; }
-    std::string_view name() const override { return "ByteForest"; }
-
-    std::vector<uint32_t> gather(ByteDescriptor descriptor, const SearchScope& scope) const {
-        std::vector<uint32_t> items;
-        gatherItems(descriptor, scope, 1e9f, items);
-        return items;
-    }
-
-private:
-    SplitSides splitDistance(const Node& inner, ByteDescriptor descriptor) const override {
-        const float margin = static_cast<float>(inner.splitValue()) - descriptor[inner.splitTag() % 255];
-        if (margin < 0) return {margin * margin, inner.right(), inner.left()};
-        return {margin * margin, inner.left(), inner.right()};
-    }
-    uint32_t descend(ByteDescriptor descriptor, uint32_t index) const override {
-        while (node(index).isInner()) index = splitDistance(node(index), descriptor).nearChild;
-        return index;
-    }
-    void visitTree(const VisitRequest&) override {}
 };
 
 struct Query {
