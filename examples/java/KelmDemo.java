@@ -269,33 +269,41 @@ public final class KelmDemo {
     private static byte[] gaussianBlur(byte[] pixels, int width, int height, double sigma) {
         int radius = (int) Math.ceil(3 * sigma);
         double[] weights = new double[2 * radius + 1];
-        double total = 0;
         for (int i = -radius; i <= radius; ++i) {
             weights[i + radius] = Math.exp(-i * i / (2 * sigma * sigma));
-            total += weights[i + radius];
         }
-        double[] rows = new double[width * height];
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                double sum = 0;
-                for (int i = -radius; i <= radius; ++i) {
-                    int sx = Math.min(width - 1, Math.max(0, x + i));
-                    sum += weights[i + radius] * (pixels[y * width + sx] & 0xff);
-                }
-                rows[y * width + x] = sum / total;
-            }
+        double[] values = new double[width * height];
+        for (int i = 0; i < values.length; ++i) {
+            values[i] = pixels[i] & 0xff;
         }
+        double[] rows = smoothAlong(values, width, height, weights, false);
+        double[] smoothed = smoothAlong(rows, width, height, weights, true);
         byte[] blurred = new byte[width * height];
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                double sum = 0;
-                for (int i = -radius; i <= radius; ++i) {
-                    int sy = Math.min(height - 1, Math.max(0, y + i));
-                    sum += weights[i + radius] * rows[sy * width + x];
-                }
-                blurred[y * width + x] = (byte) Math.round(sum / total);
-            }
+        for (int i = 0; i < blurred.length; ++i) {
+            blurred[i] = (byte) Math.round(smoothed[i]);
         }
         return blurred;
+    }
+
+    /** The weighted mean of each value's neighbours along its row, or along its column, repeating the borders. */
+    private static double[] smoothAlong(double[] values, int width, int height, double[] weights, boolean columns) {
+        int radius = weights.length / 2;
+        double total = 0;
+        for (double weight : weights) {
+            total += weight;
+        }
+        double[] smoothed = new double[width * height];
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                double sum = 0;
+                for (int i = -radius; i <= radius; ++i) {
+                    int sx = columns ? x : Math.min(width - 1, Math.max(0, x + i));
+                    int sy = columns ? Math.min(height - 1, Math.max(0, y + i)) : y;
+                    sum += weights[i + radius] * values[sy * width + sx];
+                }
+                smoothed[y * width + x] = sum / total;
+            }
+        }
+        return smoothed;
     }
 }
