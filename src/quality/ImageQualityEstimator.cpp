@@ -18,6 +18,7 @@ std::optional<FactorSlots> measure(const ImageQualityEstimatorImpl& estimator, c
                                    int groups = kFactorGroupCount) {
     if (image.width < 1 || image.height < 1 || !ImageQualityEstimator::isFormatSupported(image.format)) return {};
 
+    // Of any other format only the luminance plane is read, so that is all that a caller has to pass.
     const PixelFormat format = isFourByteColour(image.format) ? image.format : PIXEL_GRAY8;
     if (image.pixels.size() < imageByteSize(format, image.width, image.height)) return {};
 

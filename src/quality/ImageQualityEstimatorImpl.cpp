@@ -118,6 +118,7 @@ std::optional<FactorSlots> ImageQualityEstimatorImpl::measureSlots(const Image& 
         measureEdges(*scale, grid, group);
         measureFeatures(*scale, group);
         measureGradients(*scale, group);
+        // The walks go over the caller's picture itself, not over a sample of it.
         measureWalks(image, group);
         scale = scale->getHalfSize();
     }
