@@ -76,7 +76,7 @@ std::span<const double> PolynomialRoots::roots() & {
 }
 
 bool PolynomialRoots::hasRealRoot() {
-    if (degree() == 0 || !isFinite(*this)) return false;
+    if (degree() < 1 || !isFinite(*this)) return false;
     if (degree() % 2 != 0) return true;
     if (degree() == 2) return coefficient(1) * coefficient(1) >= 4.0 * coefficient(0) * coefficient(2);
     return !roots().empty();

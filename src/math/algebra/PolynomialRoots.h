@@ -31,8 +31,8 @@ public:
     /// The roots found last; when there are none, those of a new unsorted `solve`.
     [[nodiscard]] std::span<const double> roots() &;
 
-    /// Solves only where the degree or the discriminant does not tell. True for the zero polynomial, although no root
-    /// is listed for it.
+    /// Solves only where the degree or the discriminant does not tell. False for a constant, the zero polynomial
+    /// included, since no root is ever listed for one.
     [[nodiscard]] bool hasRealRoot();
 
 private:

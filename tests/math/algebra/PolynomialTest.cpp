@@ -186,7 +186,7 @@ TEST(PolynomialRoots, FindsNoRootsWithANonFiniteCoefficient) {
 
 TEST(PolynomialRoots, KnowsWhetherThereIsARealRoot) {
     const std::pair<RealPolynomial, bool> kCases[] = {
-        {{}, true},
+        {{}, false},
         {{3}, false},
         {{1, 0, 1}, false},
         {{1, -2, 1}, true},
