@@ -139,6 +139,7 @@ Polynomial<T> Polynomial<T>::derivative() const {
 
 template <typename T>
 void Polynomial<T>::divide(const Polynomial& divisor, Polynomial& quotient, Polynomial& remainder) const {
+    // Copies are trimmed, so both leading coefficients are non-zero.
     Polynomial rest(*this);
     const Polynomial by(divisor);
     Polynomial digits = zeros(by.empty() ? -1 : rest.degree() - by.degree());

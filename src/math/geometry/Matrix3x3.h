@@ -45,8 +45,9 @@ public:
     /// What is left without row `r` and column `c`.
     [[nodiscard]] constexpr Matrix2x2 minor(int r, int c) const { return without<Matrix2x2>(r, c); }
 
-    /// M = Q R by Gram-Schmidt. A column that adds no direction (at most 0.001 of it is left) gets a zero on the
-    /// diagonal of R, and in Q a unit vector orthogonal to the others.
+    /// M = Q R by Gram-Schmidt. A column that adds no direction (what the earlier ones leave of it is at most 0.001
+    /// long, whatever the scale of M) gets a zero on the diagonal of R, and in Q a unit vector orthogonal to the
+    /// others.
     [[nodiscard]] QRFactors qr() const;
     /// M = U diag(s) Vᵀ, by Jacobi sweeps.
     [[nodiscard]] SVDFactors svd() const;
