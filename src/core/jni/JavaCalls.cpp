@@ -56,8 +56,7 @@ JavaVM* vmOf(JNIEnv* env) {
 JNIEnv* attachCurrentThread(JavaVM* vm) {
     if (void* env = nullptr; vm->GetEnv(&env, JNI_VERSION_1_4) == JNI_OK) return static_cast<JNIEnv*>(env);
 
-        // Android's header and the JDK's give the first parameter different types.
-#ifdef __ANDROID__
+#ifdef __ANDROID__  // Android's header and the JDK's give the first parameter different types.
     JNIEnv* env = nullptr;
 #else
     void* env = nullptr;

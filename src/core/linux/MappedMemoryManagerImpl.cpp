@@ -7,6 +7,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 #include "core/FileUtils.h"
@@ -218,34 +219,47 @@ uint8_t* MappedMemoryManagerImpl::data() const {
 uint8_t* MappedMemoryManagerImpl::allocate(size_t size) {
     if (!isMapped()) return nullptr;
 
+    // The blocks that a request needs are added at once, so that one that cannot be met leaves no trace in the file.
     MappedHeapHeader& heap = header();
-    while (heap.bytesFree < size) {
-        if (!mapNewBlock()) return nullptr;
+    if (heap.bytesFree < size) {
+        const uint64_t missing = size - heap.bytesFree;
+        if (!mapNewBlocks(missing / heap.blockSize + (missing % heap.blockSize != 0 ? 1 : 0))) return nullptr;
     }
     heap.bytesFree -= size;
     return pointerTo(std::exchange(heap.nextFree, heap.nextFree + size));
 }
 
 bool MappedMemoryManagerImpl::mapNewBlock() {
+    return mapNewBlocks(1);
+}
+
+bool MappedMemoryManagerImpl::mapNewBlocks(uint64_t count) {
     const std::optional<uint64_t> fileSize = file_.size();
     if (!isMapped() || !fileSize) return false;
 
-    // The file may be long enough already: a private heap grows it without recording that in its header.
     MappedHeapHeader& heap = header();
     const uint64_t heapSize = heap.blockCount * heap.blockSize;
-    const bool mustGrow = *fileSize < heapSize + heap.blockSize;
+    const uint64_t largestGrowth = (std::numeric_limits<uintptr_t>::max() - kHeapBase - heapSize) / heap.blockSize;
+    if (count > largestGrowth || count > std::numeric_limits<size_t>::max() / heap.blockSize) {
+        KELM_LOG_FROM("mapNewBlock", Info, Core, kMappingFailed, MAP_FAILED);
+        return false;
+    }
 
-    FileMapping block;
-    if (!mustGrow || file_.resize(heapSize + heap.blockSize)) block = mapBlocks(file_, heap.blockCount, 1, mode_);
-    if (addressObtained(block) != pointerTo(kHeapBase + heapSize)) {
-        KELM_LOG(Info, Core, kMappingFailed, addressObtained(block));
+    // The file may be long enough already: a private heap grows it without recording that in its header.
+    const uint64_t grownSize = heapSize + count * heap.blockSize;
+    const bool mustGrow = *fileSize < grownSize;
+
+    FileMapping blocks;
+    if (!mustGrow || file_.resize(grownSize)) blocks = mapBlocks(file_, heap.blockCount, count, mode_);
+    if (addressObtained(blocks) != pointerTo(kHeapBase + heapSize)) {
+        KELM_LOG_FROM("mapNewBlock", Info, Core, kMappingFailed, addressObtained(blocks));
         if (mustGrow) file_.resize(*fileSize);
         return false;
     }
 
-    mappings_.push_back(std::move(block));
-    heap.bytesFree += heap.blockSize;
-    ++heap.blockCount;
+    mappings_.push_back(std::move(blocks));
+    heap.bytesFree += count * heap.blockSize;
+    heap.blockCount += count;
     return true;
 }
 

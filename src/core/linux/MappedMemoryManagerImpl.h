@@ -99,19 +99,21 @@ public:
     /// Where the first allocation lies; null when unmapped.
     [[nodiscard]] uint8_t* data() const;
 
-    /// The next `size` bytes, with no regard for alignment or block boundaries; null when the heap cannot grow enough.
+    /// The next `size` bytes, with no regard for alignment or block boundaries. Null when the heap cannot grow enough,
+    /// and then heap and file are left as they were.
     [[nodiscard]] uint8_t* allocate(size_t size);
 
     /// Grows the heap by a block, or fails and leaves heap and file as they were.
     [[nodiscard]] bool mapNewBlock();
 
 private:
+    [[nodiscard]] bool mapNewBlocks(uint64_t count);
     [[nodiscard]] bool isMapped() const { return !mappings_.empty(); }
     [[nodiscard]] MappedHeapHeader& header() const;
 
     MappingMode mode_;
     FileDescriptor file_;
-    std::vector<FileMapping> mappings_;  // The blocks found in the file, then each that was added.
+    std::vector<FileMapping> mappings_;  // The blocks found in the file, then each run of blocks that was added.
 };
 
 }  // namespace kelm

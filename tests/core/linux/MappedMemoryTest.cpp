@@ -263,5 +263,23 @@ TEST_F(MappedHeap, NeverReplacesMemoryThatIsInItsWay) {
     EXPECT_TRUE(obstacle.intact());
 }
 
+TEST_F(MappedHeap, LeavesHeapAndFileAsTheyWereWhenItCannotGrowEnough) {
+    const ForeignPages obstacle(1, kBase + 3 * kBlock);
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(obstacle.data()), kBase + 3 * kBlock);
+
+    MappedMemoryManagerImpl heap(path, false);
+    ASSERT_NE(heap.data(), nullptr);
+    // Blocks 1 and 2 would fit in front of the obstacle; a request beyond the address space fits nowhere.
+    for (const size_t size : {3 * kBlock, size_t{1} << 50, kHuge}) {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(heap.allocate(size), nullptr);
+        EXPECT_EQ(storedHeader(), newHeader);
+        EXPECT_EQ(file_size(path), kBlock);
+    }
+    EXPECT_EQ(heap.allocate(3 * kBlock - 32), heap.data());
+    EXPECT_EQ(storedHeader(), (Header{kBlock, 3, 0, kBase + 3 * kBlock}));
+    EXPECT_TRUE(obstacle.intact());
+}
+
 }  // namespace
 }  // namespace kelm
