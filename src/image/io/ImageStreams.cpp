@@ -36,14 +36,14 @@ ImagePtr decode(std::istream& in, const ImageInfo& info, PixelFormat format) {
 
 /// An RGBA8888 image without an odd last column or row; empty if nothing is left.
 ImagePtr withEvenSides(const ImagePtr& image) {
-    constexpr int kPixelBytes = 4;
+    using core::kBytesPerRGBA;
     const Size even(image->width() & ~1, image->height() & ~1);
     if (even == image->size()) return image;
 
     const ImagePtr cut = Image::create(nullptr, even.width, even.height, PIXEL_RGBA8888);
     if (!cut || !cut->data()) return {};
-    core::copyRegion(core::planeOver(image->bytes(), {kPixelBytes * image->width(), image->height()}),
-                     cut->writableElements<uint8_t>(), {kPixelBytes * even.width, even.height}, {0, 0});
+    core::copyRegion(core::planeOver(image->bytes(), {kBytesPerRGBA * image->width(), image->height()}),
+                     cut->writableElements<uint8_t>(), {kBytesPerRGBA * even.width, even.height}, {0, 0});
     return cut;
 }
 

@@ -269,6 +269,13 @@ TEST(PrincipalAxes, RecoverARotatedDiagonal) {
         EXPECT_NEAR(std::cos(axes.angle1 - angle), 0, 1e-3);
         EXPECT_NEAR(std::sin(axes.angle2 - angle), 0, 1e-3);
     }
+
+    // Equal moments keep the order in which the angles were found.
+    const PrincipalAxes round = core::principalAxes(Matrix<float>({{2, 0}, {0, 2}}));
+    EXPECT_EQ(round.angle1, 0);
+    EXPECT_FLOAT_EQ(round.angle2, kPi / 2);
+    EXPECT_FLOAT_EQ(round.moment1, 2);
+    EXPECT_FLOAT_EQ(round.moment2, 2);
 }
 
 TEST(HistogramStatistics, SeedsAWideAndANarrowComponent) {
