@@ -325,7 +325,7 @@ std::optional<Table> slantedTableOf(const Plane& source, float angle) {
 
 TEST(Integral, SlantedColumnsFollowTheirDigitalLine) {
     TestRandom random;
-    for (int h = 1; h <= 9; h += 2) {
+    for (int h = 1; h <= 9; ++h) {
         for (int w = 1; w <= 8; ++w) {
             const Plane source = random.byteMatrix(h, w);
             for (float angle = -1.5f; angle <= 1.5f; angle += 0.0625f) {
