@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <concepts>
 #include <cstdint>
 
 namespace kelm {
@@ -94,8 +95,9 @@ inline constexpr std::array kLuminanceViewFormats{PIXEL_GRAY8, PIXEL_YUV_SUB4, P
 }
 
 /// The width or height of a chroma plane of `PIXEL_YUV_SUB4`, for that side of the image.
-[[nodiscard]] constexpr int sub4ChromaSide(int side) {
-    return side / 4 + (side % 4 > 0 ? 1 : 0);
+template <std::integral Side>
+[[nodiscard]] constexpr Side sub4ChromaSide(Side side) {
+    return static_cast<Side>(side / 4 + (side % 4 > 0 ? 1 : 0));
 }
 
 /// Whether such an image can exist: no side is negative, and it takes fewer than 2³² bits.
@@ -111,7 +113,7 @@ inline constexpr std::array kLuminanceViewFormats{PIXEL_GRAY8, PIXEL_YUV_SUB4, P
     constexpr uint64_t kMaxPixels = uint64_t{1} << 56;
     const uint64_t pixels = std::min(uint64_t{width} * height, kMaxPixels);
     switch (format) {
-        case PIXEL_YUV_SUB4: return pixels + 2 * ((uint64_t{width} + 3) / 4) * ((uint64_t{height} + 3) / 4);
+        case PIXEL_YUV_SUB4: return pixels + 2 * sub4ChromaSide(uint64_t{width}) * sub4ChromaSide(uint64_t{height});
         case PIXEL_I420:
         case PIXEL_NV21: return pixels + (pixels + 1) / 2;
         default: return pixels * static_cast<uint64_t>(bitsPerPixel(format) / 8);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "image/PixelFormat.h"
 #include "image/convert/ColorMath.h"
 
 /// A YUV layout has a Y for every pixel, `kLumaStep` bytes apart from the first byte on, and a chroma sample for each
@@ -72,8 +73,8 @@ struct YUYV : YUVLayout<2, 1> {
 
 struct YUVSub4 : YUVLayout<4, 4> {
     static ChromaGrid<1> chromaGrid(size_t w, size_t h) {
-        const size_t columns = (w + 3) / 4;
-        const size_t rows = (h + 3) / 4;
+        const size_t columns = sub4ChromaSide(w);
+        const size_t rows = sub4ChromaSide(h);
         return {.columns = columns, .rows = rows, .uOffset = w * h + columns * rows, .vOffset = w * h};
     }
 

@@ -1,8 +1,10 @@
 #include "image/filters/Resample.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -95,6 +97,61 @@ TEST(Resample, ReadsARampAtPixelCentresClampedToTheSource) {
         const double tolerance = 1 + length / 4096.0;  // The truncation of the result, and of each step.
         EXPECT_THAT(resampled(across, {length, 1}), IsNear(expected, tolerance));
         EXPECT_THAT(resampled(down, {1, length}), IsNear(expected.transposed(), tolerance));
+    }
+}
+
+/// The positions of the 12-bit fixed-point resampler between two sizes: the first one and the step.
+struct FixedPointWalk {
+    FixedPointWalk(Size from, Size to)
+        : sx((int64_t{from.width} << 12) / to.width), sy((int64_t{from.height} << 12) / to.height) {}
+    int64_t sx, sy;
+};
+
+/// One output byte of the resampler, from its formula, for a reduction. The plane has `side` samples of `channels`
+/// bytes, and neighbours beyond it are taken from its last column or row.
+int resampledByte(const uint8_t* plane, Size side, int channels, FixedPointWalk walk, int channel, int i, int j) {
+    const int64_t x = ((walk.sx - 4096) >> 1) + i * walk.sx;
+    const int64_t y = ((walk.sy - 4096) >> 1) + j * walk.sy;
+    const auto at = [&](int64_t column, int64_t row) -> int64_t {
+        column = std::min<int64_t>(column, side.width - 1);
+        row = std::min<int64_t>(row, side.height - 1);
+        return plane[(row * side.width + column) * channels + channel];
+    };
+    const int64_t fx = x & 4095, fy = y & 4095, xi = x >> 12, yi = y >> 12;
+    const int64_t top = at(xi, yi) * (4096 - fx) + at(xi + 1, yi) * fx;
+    const int64_t bottom = at(xi, yi + 1) * (4096 - fx) + at(xi + 1, yi + 1) * fx;
+    return static_cast<int>((top * (4096 - fy) + bottom * fy) >> 24);
+}
+
+TEST(Resample, ReductionsFollowTheFixedPointFormula) {
+    TestRandom random;
+    const std::pair<Size, Size> cases[] = {{{37, 23}, {10, 7}}, {{16, 9}, {15, 8}},  {{50, 50}, {3, 49}},
+                                           {{9, 31}, {4, 4}},   {{255, 2}, {97, 1}}, {{64, 48}, {22, 17}}};
+    for (const auto& [from, to] : cases) {
+        SCOPED_TRACE(testing::Message() << from.width << " x " << from.height << " to " << to.width << " x "
+                                        << to.height);
+        const Size pairs(from.width / 2, from.height / 2);
+        const std::vector<uint8_t> source = random.bytes(from.width * from.height + 2 * pairs.width * pairs.height);
+        const FixedPointWalk walk(from, to);
+        std::vector<uint8_t> expected;
+        for (int j = 0; j < to.height; ++j) {
+            for (int i = 0; i < to.width; ++i) expected.push_back(resampledByte(source.data(), from, 1, walk, 0, i, j));
+        }
+        std::vector<uint8_t> luminance(expected.size());
+        core::resampleU8(MatrixView(source.data(), from.height, from.width), luminance, to);
+        EXPECT_EQ(luminance, expected);
+
+        // The chroma pairs take the positions of the luminance, counted in pairs and rows of pairs.
+        for (int j = 0; j < to.height / 2; ++j) {
+            for (int i = 0; i < to.width / 2; ++i) {
+                for (int channel = 0; channel < 2; ++channel) {
+                    expected.push_back(resampledByte(&source[from.width * from.height], pairs, 2, walk, channel, i, j));
+                }
+            }
+        }
+        std::vector<uint8_t> nv21(expected.size());
+        core::resampleNV21(source, from, nv21, to);
+        EXPECT_EQ(nv21, expected);
     }
 }
 
@@ -223,6 +280,64 @@ TEST(Integral, SlantedColumnsFollowTheAngle) {
                                          {0.5f, {11, 133, 377, 465, 515}}}) {
         ASSERT_TRUE(core::slantedIntegral(taller, slanted, angle));
         EXPECT_EQ(std::vector(slanted.row(3), slanted.row(4)), lastRow) << angle;
+    }
+}
+
+/// The slanted table from its definition: a digital line gives each row's column offset, a row pass lays the row's
+/// running sums out from its offset, and a column pass adds the row above along the line. Nothing for a line that
+/// moves by more than the width between two rows.
+std::optional<Table> slantedTableOf(const Plane& source, float angle) {
+    const int h = source.rows(), w = source.cols();
+    const float t = std::tan(angle);
+    const auto a = static_cast<int64_t>(std::trunc(static_cast<float>(h / 2) * t));
+    const auto z = static_cast<int64_t>(std::trunc(static_cast<float>(h / 2 - h) * t));
+    std::vector<int64_t> o(h + 1);
+    const int64_t dx = std::abs(z - a), dy = h, sx = z > a ? 1 : -1;
+    int64_t err = dx - dy, x = a, y = 0;
+    while (true) {
+        o[y] = x;
+        if (x == z && y == h) break;
+        const int64_t e2 = 2 * err;
+        if (e2 > -dy) err -= dy, x += sx;
+        if (e2 < dx) err += dx, y += 1;
+    }
+    o[h] = z;
+    for (int r = 0; r < h; ++r) {
+        if (std::abs(o[r + 1] - o[r]) > w) return std::nullopt;
+    }
+
+    Table table = flatPlane<uint32_t>(h + 1, w + 1, 0);
+    for (int r = 0; r < h; ++r) {
+        int64_t c = o[r + 1] - o[r] + 1;
+        int k = 0;
+        uint32_t sum = 0;
+        for (; c < 0; ++c) sum += source(r, k++);
+        for (; k < w && c <= w; ++c) table(r + 1, c) = sum += source(r, k++);
+        for (const uint32_t total = blockSum(source, r, 0, 1, w); c <= w; ++c) table(r + 1, c) = total;
+    }
+    for (int r = 1; r <= h; ++r) {
+        const int64_t e = o[r - 1] - o[r];
+        for (int64_t c = std::max<int64_t>(0, -e); c <= w; ++c)
+            table(r, c) += table(r - 1, std::min(c + e, int64_t{w}));
+    }
+    return table;
+}
+
+TEST(Integral, SlantedColumnsFollowTheirDigitalLine) {
+    TestRandom random;
+    for (int h = 1; h <= 9; ++h) {
+        for (int w = 1; w <= 8; ++w) {
+            const Plane source = random.byteMatrix(h, w);
+            for (float angle = -1.5f; angle <= 1.5f; angle += 0.0625f) {
+                SCOPED_TRACE(testing::Message() << h << " x " << w << " at " << angle);
+                const std::optional<Table> expected = slantedTableOf(source, angle);
+                Table table;
+                ASSERT_EQ(core::slantedIntegral(source, table, angle), expected.has_value());
+                if (expected) {
+                    EXPECT_THAT(table, HasElementsOf(*expected));
+                }
+            }
+        }
     }
 }
 
