@@ -22,6 +22,8 @@ target_compile_options(kelm_options INTERFACE
     # Nothing reads errno after a mathematical function; this lets square roots inline and vectorise.
     -fno-math-errno
     -ffunction-sections -fdata-sections
+    # Small code; kelm_hot_sources raises the loops that run over every pixel to -O3.
+    $<$<CONFIG:Release>:-O2>
 )
 
 if(KELM_SANITIZERS)
@@ -44,4 +46,13 @@ function(kelm_add_module name)
     add_library(kelm_${name} STATIC ${module_SOURCES} CMakeLists.txt)
     set_target_properties(kelm_${name} PROPERTIES LINKER_LANGUAGE CXX)
     target_link_libraries(kelm_${name} PUBLIC kelm_options ${module_DEPENDS})
+endfunction()
+
+# kelm_hot_sources(<file>...)
+#
+# Names the sources, of the module declared in this folder, whose loops run over every pixel of a preview frame or of a
+# picture being scored, or over every module of a symbol being generated. An optimised build compiles them at -O3,
+# whose vectoriser pays for its third more code there, and the rest of the library at -O2.
+function(kelm_hot_sources)
+    set_source_files_properties(${ARGV} PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-O3>)
 endfunction()

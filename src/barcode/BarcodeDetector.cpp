@@ -148,11 +148,16 @@ void BarcodeDetector::setRegion(const Image& image) {
     codeRegion_.setPixelRect(
         {std::max(whole(left) - 1, 0), std::max(whole(top) - 1, 0)},
         {std::min(whole(right) + 1, image.width() - 1), std::min(whole(bottom) + 1, image.height() - 1)});
+    if (!codeRegion_.valid) return;
 
-    const auto width = static_cast<float>(image.width());
-    const auto middleRow = static_cast<float>(image.height() / 2);
-    const auto relative = [&](float x, float y) { return Vector2D(x / width - 0.5f, (y - middleRow) / width); };
-    codeRegion_.setRelativeRect(relative(left, top), relative(right, bottom));
+    // The next frame's camera turns the relative rectangle back into pixels, and truncates them: it is given the
+    // middles of the corner pixels, so that the rectangle comes back with its margin.
+    const Rect& rect = codeRegion_.rect;
+    const Vector2D middle = Vector2D(static_cast<float>(image.width()), static_cast<float>(image.height())) / 2;
+    const auto relative = [&](Point2D pixel) {
+        return (pixel.toVector2D() + Vector2D(0.5f, 0.5f) - middle) / static_cast<float>(image.width());
+    };
+    codeRegion_.setRelativeRect(relative(rect.topLeft()), relative(rect.bottomRight()));
 }
 
 void BarcodeDetector::emitCorners(std::vector<FeaturePoint>& features) const {

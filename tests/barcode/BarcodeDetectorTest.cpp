@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/tracking/SearchRegion.h"
 #include "support/QRModules.h"
 #include "support/SceneRenderer.h"
 
@@ -154,8 +155,6 @@ TEST(BarcodeDetector, SearchesTheCodeRegionElseTheFocusRegion) {
         EXPECT_EQ(detector.decoder().text(), "right");
         ASSERT_TRUE(code.valid && code.relative);
         EXPECT_EQ(code.rect, Rect(258, 168, 344, 254));
-        EXPECT_NEAR(code.corners[0].x, (259.5f - 200) / 400, 1e-4f);
-        EXPECT_NEAR(code.corners[1].y, (253.5f - 150) / 400, 1e-4f);
     }
 
     code.setRelativeRect({-0.48f, -0.35f}, {-0.15f, -0.02f});
@@ -163,6 +162,22 @@ TEST(BarcodeDetector, SearchesTheCodeRegionElseTheFocusRegion) {
     EXPECT_EQ(read(detector, SceneRenderer(400, 300)), "");
     EXPECT_FALSE(code.valid);
     EXPECT_EQ(detector.decoder().symbologyType(), BarcodeType::None);
+}
+
+TEST(BarcodeDetector, GivesTheNextFrameTheCodeRegionWithItsMargin) {
+    // The region is held relative to the camera, which has its principal point in the middle even of an odd side.
+    for (const auto& [width, height] : {std::pair{400, 300}, {401, 301}, {400, 301}}) {
+        SceneRenderer scene(width, height);
+        scene.drawExact(test::qrModules("again"), {150, 61}, {3, 3});
+        BarcodeDetector detector;
+        ASSERT_EQ(read(detector, scene), "again");
+
+        ImageRegion& code = *detector.region();
+        const Rect pixels = code.rect;
+        project(code, Camera(static_cast<float>(width), static_cast<float>(height), 1.0f));
+        EXPECT_TRUE(code.valid);
+        EXPECT_EQ(code.rect, pixels) << width << " x " << height;
+    }
 }
 
 class BarcodeVote : public testing::Test {

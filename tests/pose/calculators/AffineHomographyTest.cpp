@@ -102,15 +102,22 @@ TEST(AffineHomography, StartsFromTheViewOfAPriorThatFacesThePlane) {
 }
 
 TEST(AffineHomography, RestoresScaleAndAngleWithTheBestModel) {
+    // Below scale 1 the residual is taken through the inverse, which must be that of the model just set.
+    const auto exact = mappedBy(similarity(0.5f, 1));
+    const auto other = mappedBy(similarity(2, -1));
     AffineHomography calculator(0);
     calculator.setFromHomography(similarity(0.5f, 1) * 3.0f);
     calculator.setFromHomography(affine({-1, 0, 0}, {0, 1, 0}));
-    const auto other = mappedBy(similarity(2, -1));
+    calculator.setCorrespondences(&exact);
+    EXPECT_LT(calculator.residual(2), 1e-10);
+
     calculator.setCorrespondences(&other);
     ASSERT_TRUE(calculator.fit(std::array{0, 1, 2}));
     calculator.restoreBest();
     EXPECT_NEAR(calculator.scale(), 0.5, 1e-6);
     EXPECT_NEAR(calculator.angle(), 1, 1e-6);
+    calculator.setCorrespondences(&exact);
+    EXPECT_LT(calculator.residual(2), 1e-10);
 }
 
 TEST(AffineCalculators, MeasureOnOppositeSidesOfTheMap) {
