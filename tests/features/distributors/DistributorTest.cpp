@@ -224,6 +224,10 @@ TEST(ChessNodes, AreTheInnerJunctionsOfABoardOrNoneIfTooFew) {
     EXPECT_THAT(features, Each(Field(&FeaturePoint::strength, 99)));
     for (const int wanted : {21, 0, -1}) EXPECT_THAT(featuresIn(detector, board, wanted), IsEmpty());
     EXPECT_THAT(featuresIn(detector, nullptr, 1), IsEmpty());
+
+    EXPECT_EQ(detector.describe(), "Chess Nodes Feature Distributor");
+    EXPECT_EQ(detector.region(), nullptr);
+    EXPECT_EQ(detector.secondaryRegion(), nullptr);
 }
 
 TEST(ChessNodes, RanksCornersByTheirScaledScore) {
@@ -316,6 +320,7 @@ TEST(UniformFeatureDistributor, FillsTheRegionOrElseKeepsTheMargin) {
 
     UniformFeatureDistributor wideMargin(65530);
     EXPECT_THAT(featuresIn(wideMargin, image, 4), IsEmpty());
+    EXPECT_EQ(wideMargin.describe(), "Uniform Feature Distributor");
 }
 
 }  // namespace
