@@ -290,6 +290,20 @@ TEST(FeatureSearch, GridAndScanAgreeWithTheDefinitionInsideAndOutsideTheImage) {
     }
 }
 
+TEST(FeatureSearch, FollowsItsFeaturesToANewAddress) {
+    std::vector<FeaturePoint> features = {{10, 10}, {30, 12}, {52, 40}, {12, 44}};
+    FeatureGridIndex grid(features, {64, 48}, 16);
+    const std::vector<FeaturePoint> moved = features;
+    features.assign(features.size(), FeaturePoint(500, 500));
+
+    grid.setBase(moved.data());
+    const NearestFeature nearest = grid.nearest({50, 37});
+    ASSERT_GE(nearest.index, 0);
+    EXPECT_EQ(moved[nearest.index].position(), Point2D(52, 40));
+    EXPECT_EQ(nearest.distanceSquared, 13);
+    EXPECT_EQ(grid.countWithin({20, 11}), 2);
+}
+
 TEST(FeatureSearch, CursorWalksNineCellsFromLeftToRight) {
     const FramePtr frame = frameOfSize(100, 100);
     frame->setFeatures({{69, 69}, {70, 50}, {55, 55}, {40, 40}, {50, 39}, {39, 50}, {50, 70}});

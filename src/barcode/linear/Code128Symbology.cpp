@@ -115,6 +115,8 @@ std::optional<StartCharacter> readStart(Runs character) {
     return std::nullopt;
 }
 
+// No pattern is too far off to be taken: widths of 11 modules in all differ from any pattern by at most 22 modules.
+// The steady width of the characters and the check character refuse a misread.
 int nearestValue(Runs character, float ratio) {
     const auto widths = inModules<kCharacterRuns>(character, 1, ratio, kCharacterModules);
     int nearest = 0;

@@ -212,8 +212,10 @@ bool resolveDigits(const EanFormat& format, std::span<const DigitMatch> digits, 
     return false;
 }
 
-bool readDigits(const EanFormat& format, const SymbolRuns& symbol, float ratio, std::string& text) {
-    std::array<DigitMatch, kEan13.digits()> digits;
+using DigitMatches = std::array<DigitMatch, kEan13.digits()>;
+
+/// False when a digit fails.
+bool matchDigits(const EanFormat& format, const SymbolRuns& symbol, float ratio, DigitMatches& digits) {
     size_t count = 0;
     for (const Runs half : {symbol.left, symbol.right}) {
         for (size_t i = 0; i < half.size(); i += kEanDigitRuns, ++count) {
@@ -221,7 +223,15 @@ bool readDigits(const EanFormat& format, const SymbolRuns& symbol, float ratio, 
             if (digits[count].failed) return false;
         }
     }
-    return resolveDigits(format, std::span(digits).first(count), text);
+    return true;
+}
+
+// Guards whose ink spread differs from that of the digits give a ratio that spoils them, so a symbol whose digits do
+// not all match under it is read once more without one.
+bool readDigits(const EanFormat& format, const SymbolRuns& symbol, float ratio, std::string& text) {
+    DigitMatches digits;
+    if (!matchDigits(format, symbol, ratio, digits) && !matchDigits(format, symbol, 1, digits)) return false;
+    return resolveDigits(format, std::span(digits).first(format.digits()), text);
 }
 
 std::optional<size_t> readSymbol(const EanFormat& format, Runs runs, size_t start, LinearText& record) {

@@ -22,6 +22,8 @@ using namespace linear;
 constexpr int kMaxVoters = 10;
 constexpr int kLeastVotes = 3;
 constexpr int kLeastRuns = 5;
+/// No symbology puts more text into a line's runs than Code 128 does in code set C: two digits in six runs.
+constexpr size_t kLongestText = ScanLine::kMaxRuns / 3;
 
 Point2D swapped(Point2D p) {
     return {p.y, p.x};
@@ -64,6 +66,10 @@ std::array<Bar, 2> traceOuterBars(MatrixView<uint8_t> binary, const SymbolPoints
 }
 
 }  // namespace
+
+LinearBarcodeScanner::LinearBarcodeScanner() {
+    for (Reading& reading : readings_) reading.content.text.reserve(kLongestText);
+}
 
 LinearBarcodeScanner::Segment LinearBarcodeScanner::Segment::transposed() const {
     return {binary.transposed(), swapped(start), swapped(end), !horizontal};

@@ -22,6 +22,8 @@ public:
     /// Bottom-left, top-left, top-right and bottom-right as the image shows them, whichever way the code reads.
     using Corners = std::array<Vector2D, 4>;
 
+    LinearBarcodeScanner();
+
     /// Searches the window between the top-left and the bottom-right of `corners`. On success the corners become the
     /// code's. Otherwise they stay, and the text is empty and the type `None`.
     [[nodiscard]] bool scan(MatrixView<uint8_t> binary, Corners& corners);
@@ -63,7 +65,8 @@ private:
     /// The corners of the code that a line of the segment crosses at `points`; nothing when they are out of order.
     [[nodiscard]] static std::optional<Corners> refine(const Segment& segment, const linear::SymbolPoints& points);
 
-    /// By row and direction, so that each is written by one worker alone. They keep their texts' memory between scans.
+    /// By row and direction, so that each is written by one worker alone. Their texts have room for the longest that a
+    /// line can hold, so the workers never allocate: running out of memory there would end the process.
     std::array<Reading, size_t{2} * kRowCount> readings_;
     LinearText result_;
 };

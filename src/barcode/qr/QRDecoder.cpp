@@ -113,29 +113,35 @@ bool QRDecoder::readCodewords() {
 
 bool QRDecoder::decodeSegments(std::span<const uint8_t> data) {
     BitReader stream(data);
+    // The payloads in whole bytes. Once they fill all but two codewords, no segment fits into the bits that are left.
+    size_t payloadBytes = 0;
     while (true) {
         // A full symbol may cut its terminator short, or leave it out. Callers see the text up to its first zero
         // byte, so a text that begins with one is no text.
         const auto mode = static_cast<QRMode>(stream.read(kQRModeBits).value_or(0));
-        if (mode == QRMode::Terminator) return !text().empty();
+        if (mode == QRMode::Terminator || payloadBytes + 2 >= data.size()) return !text().empty();
 
         mode_ = mode;
-        if (!decodeSegment(stream) || text_.size() >= kTextCapacity) return false;
+        if (!decodeSegment(stream, payloadBytes) || text_.size() >= kTextCapacity) return false;
     }
 }
 
-bool QRDecoder::decodeSegment(BitReader& stream) {
+bool QRDecoder::decodeSegment(BitReader& stream, size_t& payloadBytes) {
     if (mode_ == QRMode::Eci) return skipEciDesignator(stream);
 
     const std::optional<uint32_t> countField = stream.read(qrCountBits(mode_, version_));
     if (!countField) return false;
     const auto count = static_cast<int>(*countField);
+    const size_t bitsBefore = stream.bitsLeft();
+    bool decoded = false;
     switch (mode_) {
-        case QRMode::Numeric: return QRNumericCodec().decode(stream, count, text_);
-        case QRMode::Alphanumeric: return QRAlphanumericCodec().decode(stream, count, text_);
-        case QRMode::Byte: return decodeByteSegment(stream, count);
+        case QRMode::Numeric: decoded = QRNumericCodec().decode(stream, count, text_); break;
+        case QRMode::Alphanumeric: decoded = QRAlphanumericCodec().decode(stream, count, text_); break;
+        case QRMode::Byte: decoded = decodeByteSegment(stream, count); break;
         default: return false;
     }
+    payloadBytes += (bitsBefore - stream.bitsLeft() + 7) / 8;
+    return decoded;
 }
 
 bool QRDecoder::decodeByteSegment(BitReader& stream, int count) {

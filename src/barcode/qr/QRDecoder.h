@@ -38,7 +38,8 @@ private:
     bool readCodewords();
 
     bool decodeSegments(std::span<const uint8_t> data);
-    bool decodeSegment(BitReader& stream);
+    /// Adds the bytes that its payload takes to `payloadBytes`.
+    bool decodeSegment(BitReader& stream, size_t& payloadBytes);
     bool decodeByteSegment(BitReader& stream, int count);
 
     std::vector<uint8_t> segmentBytes_;

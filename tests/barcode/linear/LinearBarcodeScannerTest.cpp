@@ -1,18 +1,58 @@
 #include "barcode/linear/LinearBarcodeScanner.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdlib>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "barcode/linear/Code128Symbology.h"
 #include "barcode/linear/EdgeTracer.h"
 #include "barcode/linear/RunCollector.h"
+#include "core/ThreadPool.h"
 #include "support/Geometry.h"
 #include "support/LinearSamples.h"
 #include "support/SceneRenderer.h"
+
+namespace {
+
+// While asked to, counts the allocations of every thread but the one that asks.
+std::atomic<bool> gCountsOtherThreads = false;
+std::atomic<int> gOtherThreadsAllocations = 0;
+thread_local bool tAsksForCount = false;
+
+}  // namespace
+
+// These take memory from malloc, and the forms of delete below give it back there. The sanitizers supply the other
+// forms, and check that all memory goes back the way it came.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (gCountsOtherThreads.load(std::memory_order_relaxed) && !tAsksForCount) ++gOtherThreadsAllocations;
+    return std::malloc(std::max<std::size_t>(size, 1));
+}
+
+void* operator new(std::size_t size) {
+    if (void* memory = operator new(size, std::nothrow)) return memory;
+    throw std::bad_alloc();
+}
+
+// Not inlined, where the compiler would take the pointer for one of its own operator new.
+[[gnu::noinline]] void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+
+[[gnu::noinline]] void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+
+[[gnu::noinline]] void operator delete(void* memory, const std::nothrow_t&) noexcept {
+    std::free(memory);
+}
 
 namespace kelm {
 namespace {
@@ -302,6 +342,29 @@ TEST(LinearBarcodeScanner, ForgetsItsResultWhenASymbolIsCut) {
     }
     EXPECT_EQ(scanner.text(), "");
     EXPECT_EQ(scanner.type(), BarcodeType::None);
+}
+
+// The workers that read the lines have no way to report memory running out: it would end the process.
+TEST(LinearBarcodeScanner, AllocatesNothingOnTheWorkersForALongText) {
+    LinearText record = {.type = BarcodeType::Code128, .text = std::string(60, 'x')};
+    const int width = 2 * Code128Symbology().moduleCount(record.text.size());
+    Matrix<uint8_t> image(40, width);
+    ASSERT_TRUE(Code128Symbology().draw(record, {width, image.rows()}, image.elements()));
+    Corners corners = wholeOf(image);
+    ASSERT_TRUE(LinearBarcodeScanner().scan(image, corners));
+    if (ThreadPool::instance().workerCount() == 0) GTEST_SKIP() << "The lines are read on the calling thread.";
+
+    LinearBarcodeScanner scanner;
+    tAsksForCount = true;
+    gOtherThreadsAllocations = 0;
+    gCountsOtherThreads = true;
+    corners = wholeOf(image);
+    const bool read = scanner.scan(image, corners);
+    gCountsOtherThreads = false;
+    tAsksForCount = false;
+    EXPECT_TRUE(read);
+    EXPECT_EQ(scanner.text(), record.text);
+    EXPECT_EQ(gOtherThreadsAllocations, 0);
 }
 
 TEST(LinearBarcodeScanner, FindsNothingInClutterWhateverTheWindow) {

@@ -319,6 +319,16 @@ TEST(EanUpcSymbology, RefusesDigitsThatTheDistancesBetweenLikeEdgesContradict) {
     EXPECT_TRUE(text == kUnread || text == "5979879474500") << text;
 }
 
+TEST(EanUpcSymbology, ReadsTheDigitsWithoutTheGuardsRatioWhenItSpoilsThem) {
+    // Guard bars a pixel wider and guard spaces a pixel narrower than the digits' elements of 4 pixels: scaled by the
+    // guards' ratio, several digits contradict the distances between their like edges.
+    Widths symbol = widthsOf(kEan13, 4);
+    for (const auto& [first, count] : {std::pair{0, 3}, {27, 5}, {56, 3}}) {
+        for (int k = first; k < first + count; ++k) symbol[k] += k % 2 == 0 ? 1 : -1;
+    }
+    EXPECT_EQ(textOf(Ean13, framed(symbol)), "4006381333931");
+}
+
 TEST(EanUpcSymbology, ExpandsUpcE) {
     const std::pair<const char*, const char*> cases[] = {{"04252614", "042100005264"}, {"4252614", "042100005264"},
                                                          {"14252611", "142100005261"}, {"01234531", "012300000451"},

@@ -179,9 +179,20 @@ TEST(QRDecoder, RefusesASegmentThatRunsPastTheData) {
     EXPECT_EQ(HandPackedSymbol(1).header(QRMode::Alphanumeric, 26).decoded(), std::nullopt);
     EXPECT_EQ(HandPackedSymbol(1).header(QRMode::Byte, 18).decoded(), std::nullopt);
     EXPECT_EQ(HandPackedSymbol(40).header(QRMode::Byte, 65535).decoded(), std::nullopt);
-    for (const uint32_t mode : {1, 7}) {
-        EXPECT_EQ(HandPackedSymbol(1).bytes(std::string(17, 'a')).bits(mode, 4).decoded(), std::nullopt);
-    }
+    // After 16 bytes, 12 bits are left: too few for a numeric count, or for a designator of two bytes.
+    const std::string bytes(16, 'a');
+    EXPECT_EQ(HandPackedSymbol(1).bytes(bytes).bits(1, 4).decoded(), std::nullopt);
+    EXPECT_EQ(HandPackedSymbol(1).bytes(bytes).bits(7, 4).bits(0x80, 8).decoded(), std::nullopt);
+}
+
+TEST(QRDecoder, EndsTheDataWhenThePayloadsFillAllButTwoCodewords) {
+    // Of the 19 codewords of 1-L, 17 bytes leave 4 bits and 39 digits (17 bytes of payload) 8 bits, which no segment
+    // fits into, whatever they hold. 38 digits take 16 bytes, so what follows them is read.
+    const std::string bytes(17, 'a');
+    for (const uint32_t mode : {1, 4, 7}) EXPECT_EQ(HandPackedSymbol(1).bytes(bytes).bits(mode, 4).decoded(), bytes);
+    const std::string digits(39, '9');
+    EXPECT_EQ(HandPackedSymbol(1).digits(digits).bits(2, 4).decoded(), digits);
+    EXPECT_EQ(HandPackedSymbol(1).digits(digits.substr(1)).bits(2, 4).decoded(), std::nullopt);
 }
 
 TEST(QRDecoder, ReadsFullSymbolsThatLackATerminator) {

@@ -83,6 +83,9 @@ TEST(BRIEF, StatesItsSizesAndLimits) {
     const BRIEF brief(8);
     EXPECT_EQ(brief.describe(), "BRIEF-8, Patch size 37, Blur size 7");
     EXPECT_EQ(brief.recordLength(), 9);
+    EXPECT_EQ(brief.patchSize(), 37);
+    EXPECT_TRUE(brief.isBinary());
+    EXPECT_FALSE(brief.needsColour());
     EXPECT_EQ(brief.maxDistance(), 28);
     EXPECT_EQ(brief.distanceStep(), 4);
     EXPECT_TRUE(brief.isDistinctive(10, 13));

@@ -224,6 +224,10 @@ TEST(ChessNodes, AreTheInnerJunctionsOfABoardOrNoneIfTooFew) {
     EXPECT_THAT(features, Each(Field(&FeaturePoint::strength, 99)));
     for (const int wanted : {21, 0, -1}) EXPECT_THAT(featuresIn(detector, board, wanted), IsEmpty());
     EXPECT_THAT(featuresIn(detector, nullptr, 1), IsEmpty());
+
+    EXPECT_EQ(detector.describe(), "Chess Nodes Feature Distributor");
+    EXPECT_EQ(detector.region(), nullptr);
+    EXPECT_EQ(detector.secondaryRegion(), nullptr);
 }
 
 TEST(ChessNodes, RanksCornersByTheirScaledScore) {
@@ -276,10 +280,10 @@ TEST(UniformFeatureDistributor, SpansARectangleWithDistinctPoints) {
         int wanted;
         Size lattice;
     } cases[] = {
-        {{10, 10}, 100, {10, 10}},    {{10, 10}, 99, {10, 9}}, {{640, 480}, 1200, {40, 30}},
-        {{500, 500}, 5000, {50, 50}}, {{1, 90}, 7, {1, 7}},    {{32000, 1}, 2500, {2500, 1}},
-        {{100, 300}, 11, {2, 5}},     {{50, 50}, 1, {1, 1}},   {{50, 50}, 0, {0, 0}},
-        {{0, 50}, 10, {0, 0}},
+        {{10, 10}, 100, {10, 10}},    {{10, 10}, 99, {10, 9}},       {{640, 480}, 1200, {40, 30}},
+        {{500, 500}, 5000, {50, 50}}, {{1, 90}, 7, {1, 7}},          {{32000, 1}, 2500, {2500, 1}},
+        {{100, 300}, 11, {2, 5}},     {{50, 50}, 1, {1, 1}},         {{50, 50}, 0, {0, 0}},
+        {{0, 50}, 10, {0, 0}},        {{14058, 1}, 2486, {2486, 1}},
     };
     for (const auto& [size, wanted, lattice] : cases) {
         SCOPED_TRACE(testing::Message() << wanted << " in " << size.width << " x " << size.height);
@@ -316,6 +320,7 @@ TEST(UniformFeatureDistributor, FillsTheRegionOrElseKeepsTheMargin) {
 
     UniformFeatureDistributor wideMargin(65530);
     EXPECT_THAT(featuresIn(wideMargin, image, 4), IsEmpty());
+    EXPECT_EQ(wideMargin.describe(), "Uniform Feature Distributor");
 }
 
 }  // namespace
