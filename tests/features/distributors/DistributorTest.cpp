@@ -180,6 +180,8 @@ TEST(FixedGridCandidateDistributor, CentresAGridOfAtMost25CellsASide) {
     FixedGridCandidateDistributor distributor;
     distributor.setBudget(100000);
     ASSERT_TRUE(distributor.setImageSize({230, 100}));
+    // The budget alone sets the cells.
+    EXPECT_TRUE(distributor.setCellSize({0, 0}));
 
     // Cells are 10 wide and start 10 left of the window, so the first one that it sees ends at x = 9.
     EXPECT_THAT(scoresOf(survivorsOf(distributor, piles({{{0, 0}, {1, 2, 3}}, {{9, 0}, {4, 5}}, {{10, 0}, {6}}}))),
