@@ -178,20 +178,18 @@ bool prosacSearch(RansacModel& model, int count, std::span<const int32_t> qualit
     ProgressiveSampler sampler(sampleSize, count);
     Consensus best{.inliers = sampleSize, .cost = kInitialCost};
     uint32_t trialLimit = ransacTrialCount(model, ratioOf(sampleSize, count));
-    for (uint32_t trial = 0; trial < trialLimit; ++trial) {
-        if (trial > 0) {
-            if (sampler.grow(trial, count)) ranking.sortNext(sampler.poolSize() - 1);
-            if (!model.fit(sampler.draw(trial, ranking.order()))) continue;
+    const auto drawSample = [&](uint32_t trial) {
+        if (sampler.grow(trial, count)) ranking.sortNext(sampler.poolSize() - 1);
+        return sampler.draw(trial, ranking.order());
+    };
+    runTrials(model, trialLimit, drawSample, [&] {
+        const Consensus consensus = measureWeightedConsensus(model, quality);
+        if (consensus.inliers > best.inliers || (consensus.inliers == best.inliers && consensus.cost < best.cost)) {
+            model.saveBest();
+            best = consensus;
+            trialLimit = std::min(trialLimit, ransacTrialCount(model, ratioOf(best.inliers, count)));
         }
-        do {
-            const Consensus consensus = measureWeightedConsensus(model, quality);
-            if (consensus.inliers > best.inliers || (consensus.inliers == best.inliers && consensus.cost < best.cost)) {
-                model.saveBest();
-                best = consensus;
-                trialLimit = std::min(trialLimit, ransacTrialCount(model, ratioOf(best.inliers, count)));
-            }
-        } while (model.nextSolution());
-    }
+    });
 
     model.restoreBest();
     return best.inliers > sampleSize;
@@ -210,25 +208,24 @@ bool prosacSearchWithStopping(RansacModel& model, int count, std::span<const int
     int mostInliers = 0;
     RankedSubset stoppingSubset{count, 0};
     uint32_t trialLimit = ransacTrialCount(model, ratioOf(sampleSize, count));
-    for (uint32_t trial = 0; trial < trialLimit; ++trial) {
-        if (trial > 0) {
-            sampler.grow(trial, stoppingSubset.size);
-            if (!model.fit(sampler.draw(trial, ranking.order()))) continue;
-        }
-        do {
-            countInliersByRank(model, ranking.order(), inliersAmongFirst);
-            if (inliersAmongFirst.back() <= mostInliers) continue;
-            model.saveBest();
-            mostInliers = inliersAmongFirst.back();
+    const auto drawSample = [&](uint32_t trial) {
+        sampler.grow(trial, stoppingSubset.size);
+        return sampler.draw(trial, ranking.order());
+    };
+    const auto scoreCandidate = [&] {
+        countInliersByRank(model, ranking.order(), inliersAmongFirst);
+        if (inliersAmongFirst.back() <= mostInliers) return;
+        model.saveBest();
+        mostInliers = inliersAmongFirst.back();
 
-            const RankedSubset subset = purestSubset(inliersAmongFirst, minimalCounts);
-            if (subset.isPurerThan(stoppingSubset)) {
-                stoppingSubset = subset;
-                trialLimit = std::min(trialLimit, ransacTrialCount(model, ratioOf(subset.inliers, subset.size)));
-            }
-        } while (model.nextSolution());
-        if (stoppingSubset.inliers >= stoppingSubset.size - 1) break;
-    }
+        const RankedSubset subset = purestSubset(inliersAmongFirst, minimalCounts);
+        if (subset.isPurerThan(stoppingSubset)) {
+            stoppingSubset = subset;
+            trialLimit = std::min(trialLimit, ransacTrialCount(model, ratioOf(subset.inliers, subset.size)));
+        }
+    };
+    runTrials(model, trialLimit, drawSample, scoreCandidate,
+              [&] { return stoppingSubset.inliers >= stoppingSubset.size - 1; });
 
     model.restoreBest();
     return mostInliers > sampleSize;

@@ -96,20 +96,18 @@ bool msacSearch(RansacModel& model, int count) {
     const std::span<int> sample = std::span(storage).first(sampleSize);
     Consensus best{.inliers = 0, .cost = kInitialCost};
     uint32_t trialLimit = ransacTrialCount(model, ratioOf(sampleSize, count));
-    for (uint32_t trial = 0; trial < trialLimit; ++trial) {
-        if (trial > 0) {
-            drawDistinct(sample, count);
-            if (!model.fit(sample)) continue;
+    const auto drawSample = [&](uint32_t /*trial*/) {
+        drawDistinct(sample, count);
+        return sample;
+    };
+    runTrials(model, trialLimit, drawSample, [&] {
+        const Consensus consensus = measureConsensus(model, count);
+        if (consensus.cost < best.cost) {
+            model.saveBest();
+            best = consensus;
+            trialLimit = std::min(trialLimit, ransacTrialCount(model, ratioOf(best.inliers, count)));
         }
-        do {
-            const Consensus consensus = measureConsensus(model, count);
-            if (consensus.cost < best.cost) {
-                model.saveBest();
-                best = consensus;
-                trialLimit = std::min(trialLimit, ransacTrialCount(model, ratioOf(best.inliers, count)));
-            }
-        } while (model.nextSolution());
-    }
+    });
 
     model.restoreBest();
     return best.inliers > sampleSize;

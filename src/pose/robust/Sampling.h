@@ -6,6 +6,7 @@
 #include <span>
 
 #include "math/Random.h"
+#include "pose/robust/RansacModel.h"
 
 /// What the robust searches have in common.
 namespace kelm {
@@ -31,6 +32,27 @@ inline void drawDistinct(std::span<int> sample, int count, size_t given = 0) {
             *slot = static_cast<int>(core::randomInt(static_cast<uint32_t>(count)));
         } while (std::find(sample.begin(), slot, *slot) != slot);
     }
+}
+
+/// Runs the trials of a sampling search for as long as their number stays below `trialLimit`, which `scoreCandidate`
+/// may lower. The first trial scores the model's current candidate as it stands; every later one fits the sample that
+/// `drawSample(trial)` returns, and is skipped when that fails. `scoreCandidate` sees each candidate of a trial in
+/// turn. The search ends early when `isDone()` holds after a trial.
+template <typename DrawSample, typename ScoreCandidate, typename IsDone>
+void runTrials(RansacModel& model, const uint32_t& trialLimit, DrawSample drawSample, ScoreCandidate scoreCandidate,
+               IsDone isDone) {
+    for (uint32_t trial = 0; trial < trialLimit; ++trial) {
+        if (trial > 0 && !model.fit(drawSample(trial))) continue;
+        do {
+            scoreCandidate();
+        } while (model.nextSolution());
+        if (isDone()) return;
+    }
+}
+
+template <typename DrawSample, typename ScoreCandidate>
+void runTrials(RansacModel& model, const uint32_t& trialLimit, DrawSample drawSample, ScoreCandidate scoreCandidate) {
+    runTrials(model, trialLimit, drawSample, scoreCandidate, [] { return false; });
 }
 
 }  // namespace kelm

@@ -228,7 +228,10 @@ TEST(HomographyDecomposition, GivesARotationThatRebuildsTheHomography) {
 
 TEST(HomographyDecomposition, RefusesWhatHasNoFinitePose) {
     const Matrix3x3 zeroCorner = Matrix3x3::fromRows({0, 0, 1}, {0, 1, 0}, {-1, 0, 0});
-    for (const Matrix3x3& h : {zeroCorner, Matrix3x3::diagonal({0, 0, 1}), Matrix3x3::diagonal({-1, 1, 1})}) {
+    // A mirror, and one all but a mirror, leave the normal open.
+    const Matrix3x3 cases[] = {zeroCorner, Matrix3x3::diagonal({0, 0, 1}), Matrix3x3::diagonal({-1, 1, 1}),
+                               Matrix3x3::diagonal({-1, 1.0003f, 1})};
+    for (const Matrix3x3& h : cases) {
         EXPECT_FALSE(decomposeHomographyByVisibility(h, {}, kUnitZ));
         EXPECT_FALSE(decomposeHomographyByHint(h, kUnitZ));
     }

@@ -1,5 +1,10 @@
 #include "pose/prediction/PhaseCorrelator.h"
 
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -32,6 +37,79 @@ Size windowFor(Size frame, int processingMaxSize) {
     return spectrum ? Size(spectrum->width() / 4, spectrum->height()) : Size();
 }
 
+/// The shift between the central windows of one pyramid level of two images, by phase correlation worked in double
+/// with a plain discrete Fourier transform: whitened spectra, a 4-and-8 blur of the surface, the first maximum, and a
+/// parabola through it and its neighbours along each axis. In pixels of that level.
+Vector2D referenceShift(const Image& previous, const Image& current, int level, Size window) {
+    using Complex = std::complex<double>;
+    const int width = window.width;
+    const int height = window.height;
+    const auto transform = [&](std::vector<Complex> values, double sign) {
+        std::vector<Complex> out(values.size());
+        for (const bool alongRows : {true, false}) {
+            const int length = alongRows ? width : height;
+            const auto at = [&](int line, int i) { return alongRows ? line * width + i : i * width + line; };
+            for (int line = 0; line < (alongRows ? height : width); ++line) {
+                for (int k = 0; k < length; ++k) {
+                    Complex sum = 0;
+                    for (int i = 0; i < length; ++i) {
+                        sum += values[at(line, i)] * std::polar(1.0, sign * 2 * std::numbers::pi * k * i / length);
+                    }
+                    out[at(line, k)] = sum;
+                }
+            }
+            values = out;
+        }
+        return values;
+    };
+    const auto whitenedSpectrum = [&](const Image& image) {
+        const ImagePtr source = image.getPyramidLevel(level);
+        const int left = (source->width() - width) / 2;
+        const int top = (source->height() - height) / 2;
+        std::vector<Complex> values;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) values.emplace_back(source->luminance()(top + y, left + x));
+        }
+        values = transform(values, -1);
+        for (Complex& value : values) value /= std::abs(value) > 1e-5 ? std::abs(value) : 1.0;
+        return values;
+    };
+
+    const std::vector<Complex> after = whitenedSpectrum(current);
+    const std::vector<Complex> before = whitenedSpectrum(previous);
+    std::vector<Complex> product(after.size());
+    for (size_t i = 0; i < product.size(); ++i) product[i] = after[i] * std::conj(before[i]);
+    const std::vector<Complex> surface = transform(product, 1);
+
+    const auto raw = [&](int y, int x) {
+        return surface[((y + height) % height) * width + (x + width) % width].real();
+    };
+    const auto blurred = [&](int y, int x) {
+        double sum = 3 * raw(y, x);
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) sum += raw(y + dy, x + dx);
+        }
+        return sum / 12;
+    };
+    int peakX = 0;
+    int peakY = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (blurred(y, x) > blurred(peakY, peakX)) std::tie(peakX, peakY) = std::pair(x, y);
+        }
+    }
+    const auto vertex = [](double left, double middle, double right) {
+        const double curvature = 2 * (left + right - 2 * middle);
+        return curvature < -1e-8 ? (left - right) / curvature : 0.0;
+    };
+    const double peak = blurred(peakY, peakX);
+    const double x = (peakX > width / 2 ? peakX - width : peakX) +
+                     vertex(blurred(peakY, peakX - 1), peak, blurred(peakY, peakX + 1));
+    const double y = (peakY > height / 2 ? peakY - height : peakY) +
+                     vertex(blurred(peakY - 1, peakX), peak, blurred(peakY + 1, peakX));
+    return {static_cast<float>(x), static_cast<float>(y)};
+}
+
 class PhaseCorrelatorTest : public testing::Test {
 protected:
     PhaseCorrelatorTest() { correlator.setFrameSize(kFrame); }
@@ -52,6 +130,25 @@ TEST_F(PhaseCorrelatorTest, RecoversTheShiftBetweenTwoViewsOfAScene) {
         ASSERT_TRUE(correlator.predict(*reference, *scene.image(kFrame, shift)));
         EXPECT_TRUE(correlator.hasMotion());
         EXPECT_THAT(shiftInPixels(correlator), IsNear(shift.toVector2D(), tolerance));
+    }
+}
+
+TEST_F(PhaseCorrelatorTest, ReadsWhatAPlainPhaseCorrelationOfTheWindowsReads) {
+    // Without a taper the border of the window stays where it is, and a texture too smooth for the window pulls the
+    // peak towards no shift: on a lattice of 32 pixels, shifts of 4, 16 and -16 read as about 0.7, 1.5 and -2.
+    const struct {
+        int spacing;
+        Point2D shift;
+    } cases[] = {{8, {4, 0}},    {8, {-24, 16}}, {32, {4, 0}}, {32, {16, 0}},
+                 {32, {-16, 0}}, {32, {32, 0}},  {32, {8, -8}}};
+    for (const auto& [spacing, shift] : cases) {
+        SCOPED_TRACE(testing::Message() << spacing << "-pixel lattice, shift " << testing::PrintToString(shift));
+        const test::LatticeNoise texture(spacing);
+        const ImagePtr before = texture.image(kFrame);
+        const ImagePtr after = texture.image(kFrame, shift);
+        ASSERT_TRUE(correlator.predict(*before, *after));
+        const Vector2D expected = 8.0f * referenceShift(*before, *after, 3, {50, 50});
+        EXPECT_THAT(shiftInPixels(correlator), IsNear(expected, 0.05));
     }
 }
 
