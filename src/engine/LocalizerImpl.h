@@ -16,8 +16,8 @@ namespace kelm {
 struct LocalizerImpl {
     ModuleEngine engine;
     Settings settings;
-    /// The index of the selected module, which need not be active.
-    int activeModule = ModuleEngine::kNoModule;
+    /// Where the selected module is, or `kNoModule`. It need not be active.
+    int selectedIndex = ModuleEngine::kNoModule;
 
     Matrix4x4 preTransform;
     Matrix4x4 postTransform;
@@ -25,7 +25,7 @@ struct LocalizerImpl {
     size_t resultCount = 0;
 
     /// Null without a selection.
-    [[nodiscard]] SubProcessor* selectedModule() const { return engine.moduleAt(activeModule); }
+    [[nodiscard]] SubProcessor* selectedModule() const { return engine.moduleAt(selectedIndex); }
 
     /// Those that a setter goes to: the selected module or, without one, all that are active.
     [[nodiscard]] std::vector<SubProcessor*> addressedModules() const;
