@@ -50,7 +50,9 @@ struct LocalizerImpl {
     [[nodiscard]] bool select(int index);
     [[nodiscard]] bool select(std::string_view name);
 
+    /// As `Localizer::selectMode`.
     [[nodiscard]] bool selectMode(std::string_view name, bool activate);
+    /// These two select a module and make it the only active one; a name that no module has is built.
     [[nodiscard]] bool selectOnly(int index);
     [[nodiscard]] bool selectOnly(std::string_view name);
     [[nodiscard]] bool setModulesActive(bool active);
@@ -70,6 +72,7 @@ struct LocalizerImpl {
     }
 
 private:
+    /// Activates and selects the module, or deactivates it and drops it from the selection.
     bool switchModule(int index, bool activate);
     [[nodiscard]] bool buildModule(std::string_view name);
     bool rebuild(SubProcessor& module) const;
