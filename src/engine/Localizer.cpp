@@ -69,7 +69,7 @@ ParamStatus Localizer::setParam(std::string_view name, const ParamValue& value) 
         case ParamId::BarcodeDetectionMode: return okOrRefused(text && impl.setBarcodeDetectionMode(*text));
         case ParamId::SelectMode: return okOrRefused(text && impl.selectOnly(*text));
         case ParamId::SelectedModule: return okOrRefused(text && impl.select(*text));
-        case ParamId::RestartModule: return okOrRefused(text && impl.select(*text) && impl.restart(impl.activeModule));
+        case ParamId::RestartModule: return okOrRefused(text && impl.select(*text) && impl.restart(impl.selectedIndex));
         case ParamId::LocalizerName: return impl.setAndRebuild(name, value);
         case ParamId::CameraFOV: return okOrRefused(number && impl.engine.setCameraFOV(*number));
         case ParamId::DetectImageBlur: return okOrRefused(number && impl.engine.setBlurThreshold(*number));
@@ -104,7 +104,7 @@ ParamStatus Localizer::setIntParam(std::string_view name, int value) {
         case ParamId::ActiveModule: return okOrFailed(impl.setModulesActive(value != 0));
         case ParamId::UseSmoothPose: return okOrRefused(impl.setSmoothing(value));
         case ParamId::EraseFrame: return okOrRefused(impl.engine.eraseFrame(value));
-        case ParamId::EraseFrameByType: return okOrRefused(impl.engine.eraseFrameByType(impl.activeModule, value));
+        case ParamId::EraseFrameByType: return okOrRefused(impl.engine.eraseFrameByType(impl.selectedIndex, value));
         case ParamId::LockTextContent: return okOrRefused(impl.setInFigures(name, value));
         case ParamId::MaxObjectsNumber: return impl.setMaxObjectsNumber(value);
         case ParamId::QueryTopSize:
@@ -141,11 +141,11 @@ std::optional<int> Localizer::getIntParam(std::string_view name) const {
     const SubProcessor* module = impl_->selectedModule();
 
     switch (paramIdOf(name)) {
-        case ParamId::SelectedModule: return impl_->activeModule;
+        case ParamId::SelectedModule: return impl_->selectedIndex;
         case ParamId::ModulesCount: return engine.moduleCount();
         case ParamId::ObjectsCount: return engine.targets().size();
         case ParamId::ActiveModule:
-            return module ? std::optional<int>(engine.isActive(impl_->activeModule)) : std::nullopt;
+            return module ? std::optional<int>(engine.isActive(impl_->selectedIndex)) : std::nullopt;
         default: return module ? module->getParam(name) : std::nullopt;
     }
 }
@@ -156,7 +156,7 @@ ParamStatus Localizer::selectMode(std::string_view name, bool activate) {
 
 int Localizer::captureFrame(uint32_t width, uint32_t height, std::span<const uint8_t> pixels) {
     const bool hasPixels = !pixels.empty() && pixels.size() >= uint64_t{width} * height;
-    if (!hasPixels || !impl_->engine.isActive(impl_->activeModule)) return kCaptureRefused;
+    if (!hasPixels || !impl_->engine.isActive(impl_->selectedIndex)) return kCaptureRefused;
 
     const ImagePtr image =
         Image::create(pixels.data(), saturateCast<int>(width), saturateCast<int>(height), PIXEL_GRAY8);

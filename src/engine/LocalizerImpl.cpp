@@ -84,7 +84,7 @@ ParamValue LocalizerImpl::localizerName() const {
 bool LocalizerImpl::select(int index) {
     if (index >= engine.moduleCount()) return false;
 
-    activeModule = index < 0 ? kNoModule : index;
+    selectedIndex = index < 0 ? kNoModule : index;
     return true;
 }
 
@@ -96,7 +96,7 @@ bool LocalizerImpl::select(std::string_view name) {
 }
 
 bool LocalizerImpl::selectMode(std::string_view name, bool activate) {
-    if (name.empty()) return switchModule(activeModule, activate);
+    if (name.empty()) return switchModule(selectedIndex, activate);
     if (isAllDigits(name)) return switchModule(parseLeadingNumber<int>(name).value_or(kNoModule), activate);
 
     const int index = engine.findModule(name);
@@ -107,7 +107,7 @@ bool LocalizerImpl::selectMode(std::string_view name, bool activate) {
 bool LocalizerImpl::switchModule(int index, bool activate) {
     if (activate) return engine.setActive(index) && select(index);
 
-    if (index == activeModule) activeModule = kNoModule;
+    if (index == selectedIndex) selectedIndex = kNoModule;
     return engine.setInactive(index);
 }
 
@@ -127,15 +127,15 @@ bool LocalizerImpl::selectOnly(int index) {
 }
 
 bool LocalizerImpl::selectOnly(std::string_view name) {
-    activeModule = kNoModule;
+    selectedIndex = kNoModule;
     for (int index = 0; index < engine.moduleCount(); ++index) {
         switchModule(index, engine.moduleAt(index)->name() == name);
     }
-    return activeModule != kNoModule || selectMode(name, true);
+    return selectedIndex != kNoModule || selectMode(name, true);
 }
 
 bool LocalizerImpl::setModulesActive(bool active) {
-    if (selectedModule()) return active ? engine.setActive(activeModule) : engine.setInactive(activeModule);
+    if (selectedModule()) return active ? engine.setActive(selectedIndex) : engine.setInactive(selectedIndex);
 
     if (active) {
         engine.setAllActive();

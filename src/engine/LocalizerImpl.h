@@ -16,8 +16,8 @@ namespace kelm {
 struct LocalizerImpl {
     ModuleEngine engine;
     Settings settings;
-    /// The index of the selected module, which need not be active.
-    int activeModule = ModuleEngine::kNoModule;
+    /// Where the selected module is, or `kNoModule`. It need not be active.
+    int selectedIndex = ModuleEngine::kNoModule;
 
     Matrix4x4 preTransform;
     Matrix4x4 postTransform;
@@ -25,7 +25,7 @@ struct LocalizerImpl {
     size_t resultCount = 0;
 
     /// Null without a selection.
-    [[nodiscard]] SubProcessor* selectedModule() const { return engine.moduleAt(activeModule); }
+    [[nodiscard]] SubProcessor* selectedModule() const { return engine.moduleAt(selectedIndex); }
 
     /// Those that a setter goes to: the selected module or, without one, all that are active.
     [[nodiscard]] std::vector<SubProcessor*> addressedModules() const;
@@ -50,7 +50,9 @@ struct LocalizerImpl {
     [[nodiscard]] bool select(int index);
     [[nodiscard]] bool select(std::string_view name);
 
+    /// As `Localizer::selectMode`.
     [[nodiscard]] bool selectMode(std::string_view name, bool activate);
+    /// These two select a module and make it the only active one; a name that no module has is built.
     [[nodiscard]] bool selectOnly(int index);
     [[nodiscard]] bool selectOnly(std::string_view name);
     [[nodiscard]] bool setModulesActive(bool active);
@@ -70,6 +72,7 @@ struct LocalizerImpl {
     }
 
 private:
+    /// Activates and selects the module, or deactivates it and drops it from the selection.
     bool switchModule(int index, bool activate);
     [[nodiscard]] bool buildModule(std::string_view name);
     bool rebuild(SubProcessor& module) const;

@@ -110,7 +110,10 @@ private:
 
     void predictTargets(const ImagePtr& image);
     void measureBlur(const Image& image);
+    /// After an estimate: moves the active modules' targets by the part of the motion that they have not made yet, or
+    /// by their patches, and makes the frame the reference unless it is still or blurred.
     void followView(const ImagePtr& image);
+    /// After a failed estimate: only patches that can be found again move, and the frame becomes the reference.
     void loseView(const ImagePtr& image);
     [[nodiscard]] std::optional<Pose> takeUnappliedMotion();
     [[nodiscard]] Vector2D shiftSincePreviousFrame() const;

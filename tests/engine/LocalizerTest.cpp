@@ -290,6 +290,15 @@ TEST_F(LocalizerTest, SetsInTheSelectedModuleOrElseInAllActiveOnes) {
     ASSERT_EQ(localizer.selectMode("ScriptA", false), Ok);
     EXPECT_EQ(set("RelocFramesNumber", 30), Ok);
     EXPECT_EQ(relocFrames(), std::pair(20, 30));
+
+    // Whatever is asked, the sensor stays off, and every module forgets the gravity that it had.
+    for (ScriptedModule* module : built.modules) module->targets().setGravity({0, 1, 0}, true);
+    localizer.setUseGravitySensor(true);
+    for (ScriptedModule* module : built.modules) {
+        EXPECT_EQ(module->getParam("UseGravitySensor"), 0);
+        EXPECT_EQ(module->targets().gravity(), Vector3D(0, 0, 1));
+        EXPECT_FALSE(module->targets().isGravityValid());
+    }
 }
 
 TEST_F(LocalizerTest, RebuildsModulesForWhatTheirPartsAreBuiltFrom) {
