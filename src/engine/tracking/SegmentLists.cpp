@@ -60,6 +60,7 @@ std::vector<float> SegmentLists::segments(List list) const {
 void SegmentLists::rebuild(const Frame& frame, std::span<const MatchRecord> matches, bool matchesMarkFeatures) {
     const std::vector<FeaturePoint>& features = frame.features();
     std::vector<bool> onObject;
+    onObject.reserve(features.size());
     for (const FeaturePoint& feature : features) onObject.push_back(feature.objectId >= 1);
 
     const MutexLock lock(listMutex_);

@@ -40,7 +40,7 @@ ImagePtr withEvenSides(const ImagePtr& image) {
     const Size even(image->width() & ~1, image->height() & ~1);
     if (even == image->size()) return image;
 
-    const ImagePtr cut = Image::create(nullptr, even.width, even.height, PIXEL_RGBA8888);
+    ImagePtr cut = Image::create(nullptr, even.width, even.height, PIXEL_RGBA8888);
     if (!cut || !cut->data()) return {};
     core::copyRegion(core::planeOver(image->bytes(), {kBytesPerRGBA * image->width(), image->height()}),
                      cut->writableElements<uint8_t>(), {kBytesPerRGBA * even.width, even.height}, {0, 0});
