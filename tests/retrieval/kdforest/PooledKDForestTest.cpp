@@ -130,6 +130,13 @@ TEST_F(PooledKDForest, ContinuesFullLeavesAndUsesReleasedNodesAgain) {
     EXPECT_EQ(savedForm(forest), oneTree(1, leaf() + leaf(3, 4, 5, 2) + leaf(6), {1, 2}));
 }
 
+TEST_F(PooledKDForest, ResettingARowFreesTheChildrenOfAnInnerRoot) {
+    ASSERT_TRUE(loadsFrom(forest, twoLeaves));
+    forest.resetRow(0);
+    EXPECT_EQ(savedForm(forest), oneTree(1, leaf() + leaf(0) + leaf(1), {1, 2}));
+    EXPECT_THAT(forest.gather(dataset.item(0)), IsEmpty());
+}
+
 TEST_F(PooledKDForest, ShrinksAsItemsAreRemoved) {
     ASSERT_TRUE(loadsFrom(forest, oneTree(2, inner(25, 1, 2) + leaf(0) + inner(55, 3, 4) + leaf(1) + leaf(2))));
     forest.remove(0, 0, 1);
