@@ -22,8 +22,6 @@ target_compile_options(kelm_options INTERFACE
     # Nothing reads errno after a mathematical function; this lets square roots inline and vectorise.
     -fno-math-errno
     -ffunction-sections -fdata-sections
-    # Small code; kelm_hot_sources raises the loops that run over every pixel to -O3.
-    $<$<CONFIG:Release>:-O2>
 )
 
 if(KELM_SANITIZERS)
@@ -44,6 +42,8 @@ function(kelm_add_module name)
     cmake_parse_arguments(PARSE_ARGV 1 module "" "" "DEPENDS;SOURCES")
     list(TRANSFORM module_DEPENDS PREPEND kelm_)
     add_library(kelm_${name} STATIC ${module_SOURCES} CMakeLists.txt)
+    # Small code; kelm_hot_sources raises the loops that run over every pixel to -O3.
+    target_compile_options(kelm_${name} PRIVATE $<$<CONFIG:Release>:-O2>)
     set_target_properties(kelm_${name} PROPERTIES LINKER_LANGUAGE CXX)
     target_link_libraries(kelm_${name} PUBLIC kelm_options ${module_DEPENDS})
 endfunction()
