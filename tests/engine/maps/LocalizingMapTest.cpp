@@ -187,6 +187,20 @@ TEST(LocalizingMap, LogsOnlyTheTimeThatItSpent) {
     EXPECT_THAT(log.infos(), ElementsAre("Match with the most similar db image time = 12\n"));
 }
 
+TEST(LocalizingMap, TakesAPoseCalculatorInPlaceOfItsOwnButNotNone) {
+    test::MatchListMap map;
+    const CameraPoseCalculator* own = &map.poseCalculator();
+    EXPECT_EQ(own->getMaxTrials(), 500u);
+
+    map.setPoseCalculator(nullptr);
+    EXPECT_EQ(&map.poseCalculator(), own);
+
+    auto given = std::make_unique<CameraPoseCalculator>();
+    const CameraPoseCalculator* expected = given.get();
+    map.setPoseCalculator(std::move(given));
+    EXPECT_EQ(&map.poseCalculator(), expected);
+}
+
 TEST_F(LocalizingMapTest, KeepsTheRecordsOfItsMatchListWhenItOnlyShortens) {
     votes({3, 5, 7, 9});
     map.matches()[1].deactivate();
