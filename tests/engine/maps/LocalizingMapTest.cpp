@@ -187,6 +187,38 @@ TEST(LocalizingMap, LogsOnlyTheTimeThatItSpent) {
     EXPECT_THAT(log.infos(), ElementsAre("Match with the most similar db image time = 12\n"));
 }
 
+TEST(LocalizingMap, TakesAPoseCalculatorInPlaceOfItsOwnButNotNone) {
+    test::MatchListMap map;
+    const CameraPoseCalculator* own = &map.poseCalculator();
+    EXPECT_EQ(own->getMaxTrials(), 500u);
+
+    map.setPoseCalculator(nullptr);
+    EXPECT_EQ(&map.poseCalculator(), own);
+
+    auto given = std::make_unique<CameraPoseCalculator>();
+    const CameraPoseCalculator* expected = given.get();
+    map.setPoseCalculator(std::move(given));
+    EXPECT_EQ(&map.poseCalculator(), expected);
+}
+
+TEST_F(LocalizingMapTest, KeepsTheRecordsOfItsMatchListWhenItOnlyShortens) {
+    votes({3, 5, 7, 9});
+    map.matches()[1].deactivate();
+    const MatchRecord* storage = map.matches().data();
+
+    map.clearMatches();
+    EXPECT_TRUE(map.matches().empty());
+    map.reserveMatches(-5);
+    EXPECT_TRUE(map.matches().empty());
+    map.reserveMatches(3);
+    EXPECT_EQ(map.matches().data(), storage);
+    map.reactivateMatches();
+
+    std::vector<std::pair<int, int>> kept;
+    for (const MatchRecord& record : map.matches()) kept.emplace_back(record.referenceId, record.featureIndex);
+    EXPECT_THAT(kept, ElementsAre(std::pair(3, 1), std::pair(5, 1), std::pair(7, 1)));
+}
+
 TEST_F(LocalizingMapTest, ListsCandidatesAsTheyReachTheThreshold) {
     votes({4, -1, 2, -1, 2, -1, 9, 4, 2, 4, 2, 9, 9});
     map.matches().back().deactivate();
