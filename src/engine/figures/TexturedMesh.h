@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <span>
 #include <string>
 #include <utility>
@@ -32,11 +31,13 @@ public:
     [[nodiscard]] int faceCount() const { return static_cast<int>(faceIndices_.size() / 3); }
     [[nodiscard]] int textureFaceCount() const { return static_cast<int>(textureFaceIndices_.size() / 3); }
 
-    void appendVertex(const Vector3D& v) { append(vertices_, {v.x, v.y, v.z}); }
-    void appendNormal(const Vector3D& n) { append(normals_, {n.x, n.y, n.z}); }
-    void appendTexCoord(const Vector2D& uv) { append(texCoords_, {uv.x, uv.y}); }
-    void appendFace(uint32_t a, uint32_t b, uint32_t c) { append(faceIndices_, {a, b, c}); }
-    void appendTextureFace(uint32_t a, uint32_t b, uint32_t c) { append(textureFaceIndices_, {a, b, c}); }
+    void appendVertex(const Vector3D& v) { vertices_.insert(vertices_.end(), {v.x, v.y, v.z}); }
+    void appendNormal(const Vector3D& n) { normals_.insert(normals_.end(), {n.x, n.y, n.z}); }
+    void appendTexCoord(const Vector2D& uv) { texCoords_.insert(texCoords_.end(), {uv.x, uv.y}); }
+    void appendFace(uint32_t a, uint32_t b, uint32_t c) { faceIndices_.insert(faceIndices_.end(), {a, b, c}); }
+    void appendTextureFace(uint32_t a, uint32_t b, uint32_t c) {
+        textureFaceIndices_.insert(textureFaceIndices_.end(), {a, b, c});
+    }
 
     [[nodiscard]] const ImagePtr& texture() const { return texture_; }
     void setTexture(ImagePtr texture) { texture_ = std::move(texture); }
@@ -56,12 +57,6 @@ public:
     [[nodiscard]] std::vector<uint8_t> textureData() const;
 
 private:
-    // One element at a time: g++ 12 at -O2 takes a range insert into an empty list for an overflow.
-    template <typename T>
-    static void append(std::vector<T>& list, std::initializer_list<T> values) {
-        for (const T value : values) list.push_back(value);
-    }
-
     std::vector<float> vertices_;
     std::vector<float> normals_;
     std::vector<float> texCoords_;
