@@ -53,22 +53,22 @@ void BarcodeDetector::detect(Frame& frame, int /*wanted*/) {
 
     project(focusRegion_, frame.camera());
     project(codeRegion_, frame.camera());
-    detectAndDecode(*frame.image(), frame.features());
+    detectAndDecode(*frame.image(), frame.camera(), frame.features());
 
     const bool isLinear = frame.featureCount() == 4 && decoder_.symbologyType() != BarcodeType::QR;
     decoder_.setHeightRatio(isLinear ? heightRatioOf(frame.features(), frame.image()->size()) : 1.0f);
 }
 
-bool BarcodeDetector::detectAndDecode(const Image& image, std::vector<FeaturePoint>& features) {
+bool BarcodeDetector::detectAndDecode(const Image& image, const Camera& camera, std::vector<FeaturePoint>& features) {
     const bool searchesCodeRegion = codeRegion_.valid;
     if (!binarize(image)) return false;
 
-    const QROutcome outcome = locator_ ? readQR(image) : QROutcome::NotLocated;
+    const QROutcome outcome = locator_ ? readQR(camera) : QROutcome::NotLocated;
     // The code region is so tight that a symbol in it is easily missed. A miss in a wider search means that it has
     // gone, and its samples must not vote for the next one.
     if (outcome == QROutcome::NotLocated && !searchesCodeRegion) voteGrid_.reset();
 
-    if (outcome == QROutcome::Decoded || (scanner_ && readLinear(image))) {
+    if (outcome == QROutcome::Decoded || (scanner_ && readLinear(camera))) {
         emitCorners(features);
     } else if (outcome == QROutcome::NotLocated) {
         codeRegion_.valid = false;
@@ -104,12 +104,12 @@ bool BarcodeDetector::binarize(const Image& image) {
     return true;
 }
 
-BarcodeDetector::QROutcome BarcodeDetector::readQR(const Image& image) {
+BarcodeDetector::QROutcome BarcodeDetector::readQR(const Camera& camera) {
     const std::optional<QRLocation> location = locator_->locate(window_, searchRect_);
     const std::optional<QRSampler> sampler = location ? QRSampler::create(window_, *location) : std::nullopt;
     if (!sampler) return QROutcome::NotLocated;
 
-    setCorners(sampler->corners(), image);
+    setCorners(sampler->corners(), camera);
     sampler->sample(modules_);
     if (!decodeModules(location->size, location->version())) return QROutcome::Unreadable;
     voteGrid_.reset();
@@ -125,37 +125,36 @@ bool BarcodeDetector::decodeModules(int size, int version) {
            decoder_.decode(grid, version);
 }
 
-bool BarcodeDetector::readLinear(const Image& image) {
+bool BarcodeDetector::readLinear(const Camera& camera) {
     LinearBarcodeScanner::Corners corners = {searchRect_.bottomLeft().toVector2D(), searchRect_.topLeft().toVector2D(),
                                              searchRect_.topRight().toVector2D(),
                                              searchRect_.bottomRight().toVector2D()};
     if (!scanner_->scan(window_, corners)) return false;
 
     decoder_.setLinearResult(scanner_->text(), scanner_->type(), scanner_->moduleCount());
-    setCorners(corners, image);
+    setCorners(corners, camera);
     return true;
 }
 
-void BarcodeDetector::setCorners(const std::array<Vector2D, 4>& inWindow, const Image& image) {
+void BarcodeDetector::setCorners(const std::array<Vector2D, 4>& inWindow, const Camera& camera) {
     for (size_t i = 0; i < corners_.size(); ++i) corners_[i] = inWindow[i] + windowOffset_.toVector2D();
-    setRegion(image);
+    setRegion(camera);
 }
 
-void BarcodeDetector::setRegion(const Image& image) {
+void BarcodeDetector::setRegion(const Camera& camera) {
+    const auto [width, height] = camera.imageSize();
     const auto [left, right] = std::minmax({corners_[0].x, corners_[1].x, corners_[2].x, corners_[3].x});
     const auto [top, bottom] = std::minmax({corners_[0].y, corners_[1].y, corners_[2].y, corners_[3].y});
     const auto whole = [](float coordinate) -> int { return saturateCast<int16_t>(coordinate); };
-    codeRegion_.setPixelRect(
-        {std::max(whole(left) - 1, 0), std::max(whole(top) - 1, 0)},
-        {std::min(whole(right) + 1, image.width() - 1), std::min(whole(bottom) + 1, image.height() - 1)});
+    codeRegion_.setPixelRect({std::max(whole(left) - 1, 0), std::max(whole(top) - 1, 0)},
+                             {std::min(whole(right) + 1, width - 1), std::min(whole(bottom) + 1, height - 1)});
     if (!codeRegion_.valid) return;
 
     // The next frame's camera turns the relative rectangle back into pixels, and truncates them: it is given the
     // middles of the corner pixels, so that the rectangle comes back with its margin.
     const Rect& rect = codeRegion_.rect;
-    const Vector2D middle = Vector2D(static_cast<float>(image.width()), static_cast<float>(image.height())) / 2;
     const auto relative = [&](Point2D pixel) {
-        return (pixel.toVector2D() + Vector2D(0.5f, 0.5f) - middle) / static_cast<float>(image.width());
+        return camera.unproject(Vector3D(pixel.toVector2D() + Vector2D(0.5f, 0.5f), 1.0f)).xy();
     };
     codeRegion_.setRelativeRect(relative(rect.topLeft()), relative(rect.bottomRight()));
 }

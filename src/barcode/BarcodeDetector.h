@@ -43,20 +43,21 @@ public:
     /// What the last frame read, with its height ratio. The type is None if it read nothing.
     [[nodiscard]] const QRDecoder& decoder() const { return decoder_; }
 
-    /// `detect` with the pixel rectangles of the regions as they stand, and without measuring the height ratio.
-    /// False only if the image cannot be binarised.
-    bool detectAndDecode(const Image& image, std::vector<FeaturePoint>& features);
+    /// `detect` with the pixel rectangles of the regions as they stand, and without measuring the height ratio. The
+    /// camera, of the image's size, keeps the code region for the next frame. False only if the image cannot be
+    /// binarised.
+    bool detectAndDecode(const Image& image, const Camera& camera, std::vector<FeaturePoint>& features);
 
 private:
     enum class QROutcome { NotLocated, Unreadable, Decoded };
 
     bool binarize(const Image& image);
-    QROutcome readQR(const Image& image);
+    QROutcome readQR(const Camera& camera);
     bool decodeModules(int size, int version);
-    bool readLinear(const Image& image);
+    bool readLinear(const Camera& camera);
 
-    void setCorners(const std::array<Vector2D, 4>& inWindow, const Image& image);
-    void setRegion(const Image& image);
+    void setCorners(const std::array<Vector2D, 4>& inWindow, const Camera& camera);
+    void setRegion(const Camera& camera);
     void emitCorners(std::vector<FeaturePoint>& features) const;
 
     QRDecoder decoder_;

@@ -14,12 +14,25 @@ void FeatureDetector::addCorrespondence(const MatchRecord& match, const Frame& q
     weights.push_back(match.weight);
 }
 
-FramePtr detectFrame(FeatureDetector& detector, ImagePtr image, uint32_t frameId, int wanted) {
-    FramePtr frame = makeRef<Frame>();
+namespace {
+
+FramePtr detectInto(FramePtr frame, FeatureDetector& detector, ImagePtr image, uint32_t frameId, int wanted) {
     frame->setImage(std::move(image));
     frame->setId(frameId);
     detector.detect(*frame, wanted);
     return frame;
+}
+
+}  // namespace
+
+FramePtr detectFrame(FeatureDetector& detector, ImagePtr image, uint32_t frameId, int wanted) {
+    return detectInto(makeRef<Frame>(), detector, std::move(image), frameId, wanted);
+}
+
+FramePtr detectFrame(FeatureDetector& detector, ImagePtr image, uint32_t frameId, int wanted, const Camera& camera) {
+    FramePtr frame = makeRef<Frame>();
+    frame->setCamera(camera);
+    return detectInto(std::move(frame), detector, std::move(image), frameId, wanted);
 }
 
 }  // namespace kelm

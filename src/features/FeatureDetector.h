@@ -43,5 +43,8 @@ protected:
 
 /// A new frame of `image` with what `detector` finds in it; never empty. The detector sees a focal factor of 1.
 [[nodiscard]] FramePtr detectFrame(FeatureDetector& detector, ImagePtr image, uint32_t frameId, int wanted);
+/// The same, with the frame taken by `camera`, which the detector sees at the image's size.
+[[nodiscard]] FramePtr detectFrame(FeatureDetector& detector, ImagePtr image, uint32_t frameId, int wanted,
+                                   const Camera& camera);
 
 }  // namespace kelm

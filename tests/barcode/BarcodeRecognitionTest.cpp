@@ -260,13 +260,22 @@ TEST(BarcodeRecognition, SuggestsTheRegionOfASymbolThatItCouldNotRead) {
     for (int row = 9; row < 16; ++row) {
         for (int column = 0; column < damaged.modules.cols(); ++column) damaged.modules(row, column) ^= 1;
     }
-    Reader reader;
-    EXPECT_THAT(reader.read(sceneOf(damaged)), IsEmpty());
+    // The region is in frame widths whatever the lens: a wide one must not shrink it, nor a narrow one stretch it.
+    for (const float fieldOfView : {0.0f, 60.0f, 30.0f}) {
+        SCOPED_TRACE(testing::Message() << "field of view " << fieldOfView);
+        Reader reader;
+        if (fieldOfView > 0) {
+            ASSERT_EQ(reader.localizer.setParam("CameraFOV", fieldOfView), Ok);
+        }
+        for (int frame = 0; frame < 2; ++frame) {
+            EXPECT_THAT(reader.read(sceneOf(damaged)), IsEmpty());
 
-    ParamValue region;
-    ASSERT_EQ(reader.localizer.getParam("SuggestedROI", region), Ok);
-    const double half = damaged.extent(0).x / 2.0 / kFrame.width;
-    EXPECT_THAT(region.floats(), IsNear({-half, -half, half, half}, 3.0 / kFrame.width));
+            ParamValue region;
+            ASSERT_EQ(reader.localizer.getParam("SuggestedROI", region), Ok);
+            const double half = damaged.extent(0).x / 2.0 / kFrame.width;
+            EXPECT_THAT(region.floats(), IsNear({-half, -half, half, half}, 3.0 / kFrame.width));
+        }
+    }
 }
 
 TEST(BarcodeRecognition, SurvivesExtremeSizesAndAMapWithoutItsDetector) {

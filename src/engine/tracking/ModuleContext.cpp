@@ -48,4 +48,10 @@ FramePtr detectFrame(const Ref<LocalizingMap>& map, const ImagePtr& image, uint3
     return detector ? detectFrame(*detector, image, frameId, wanted) : nullptr;
 }
 
+FramePtr detectFrame(const Ref<LocalizingMap>& map, const ImagePtr& image, uint32_t frameId, int wanted,
+                     const Camera& camera) {
+    FeatureDetector* detector = detectorOf(map);
+    return detector ? detectFrame(*detector, image, frameId, wanted, camera) : nullptr;
+}
+
 }  // namespace kelm

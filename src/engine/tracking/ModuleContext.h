@@ -112,5 +112,8 @@ void invalidateSearchRegion(const Ref<LocalizingMap>& map);
 
 /// `detectFrame` with the map's detector.
 [[nodiscard]] FramePtr detectFrame(const Ref<LocalizingMap>& map, const ImagePtr& image, uint32_t frameId, int wanted);
+/// The same with the frame taken by `camera`.
+[[nodiscard]] FramePtr detectFrame(const Ref<LocalizingMap>& map, const ImagePtr& image, uint32_t frameId, int wanted,
+                                   const Camera& camera);
 
 }  // namespace kelm

@@ -180,10 +180,10 @@ void recognizeObjects(ModuleContext& module, Frame& frame) {
 FramePtr localizeObjects(ModuleContext& module, const ImagePtr& image, uint32_t time) {
     if (ImageRegion* region = searchRegionOf(module.parts.localizer)) project(*region, module.camera);
 
-    FramePtr frame = detectFrame(module.parts.localizer, image, time, module.featureBudget);
+    // The detector keeps its region through the camera of the frame, which must be the one projected with.
+    FramePtr frame = detectFrame(module.parts.localizer, image, time, module.featureBudget, module.camera);
     if (!frame) return nullptr;
 
-    frame->setCamera(module.camera);
     recognizeObjects(module, *frame);
     return frame;
 }
