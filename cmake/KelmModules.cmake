@@ -52,7 +52,7 @@ endfunction()
 #
 # Names the sources, of the module declared in this folder, whose loops run over every pixel of a preview frame or of a
 # picture being scored, or over every module of a symbol being generated. An optimised build compiles them at -O3,
-# whose vectoriser pays for its third more code there, and the rest of the library at -O2.
+# whose vectoriser pays for the quarter more code that it makes, and the rest of the library at -O2.
 function(kelm_hot_sources)
     set_source_files_properties(${ARGV} PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-O3>)
 endfunction()
