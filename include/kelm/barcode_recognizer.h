@@ -71,8 +71,10 @@ KELM_API const char* kelm_vision_barcode_recognizer_object_type(const kelm_barco
 KELM_API int32_t kelm_vision_barcode_recognizer_transform_matrix(const kelm_barcode_recognizer* recognizer,
                                                                  int32_t index, float matrix[16]);
 
-/// Writes (x, y) of the code's own top-left, top-right, bottom-right and bottom-left corner. They are **not in pixels**
-/// but in frame widths from the frame's centre: the pixel is (x × width + width / 2, y × width + height / 2).
+/// Writes (x, y) of the code's top-left, top-right, bottom-right and bottom-left corner: a QR code's own corners,
+/// however it is turned, but a linear code's as they lie in the picture, whichever way the code reads (its bottom-left
+/// is the corner nearest the picture's bottom-left). They are **not in pixels** but in frame widths from the frame's
+/// centre: the pixel is (x × width + width / 2, y × width + height / 2).
 /// Returns 0, or -1 without such a result or if a corner is not in front of the camera.
 KELM_API int32_t kelm_vision_barcode_recognizer_rectangle(const kelm_barcode_recognizer* recognizer, int32_t index,
                                                           float corners[8]);

@@ -88,8 +88,10 @@ public final class BarcodeRecognizer {
     public static native boolean transformMatrix(int index, float[] matrix, long handle);
 
     /**
-     * Writes (x, y) of the code's own top-left, top-right, bottom-right and bottom-left corner. They are <b>not in
-     * pixels</b> but in frame widths from the frame's centre: the pixel is
+     * Writes (x, y) of the code's top-left, top-right, bottom-right and bottom-left corner: a QR code's own corners,
+     * however it is turned, but a linear code's as they lie in the picture, whichever way the code reads (its
+     * bottom-left is the corner nearest the picture's bottom-left). They are <b>not in pixels</b> but in frame widths
+     * from the frame's centre: the pixel is
      * (x × width + width / 2, y × width + height / 2).
      * False without such a result, or if a corner is not in front of the camera.
      */
