@@ -10,7 +10,8 @@
 namespace kelm::core {
 
 /// The sine of an angle in radians by a polynomial of degree 7: within 2e-6 over one turn either way and 1e-5 up to
-/// ±300. Its peak stays just below 1. An angle that is not finite gives NaN.
+/// ±256, beyond which the angle is reduced exactly and the error is within 2e-6 again. Its peak stays just below 1. An
+/// angle that is not finite gives NaN.
 [[nodiscard]] float fastSin(float angle);
 [[nodiscard]] float fastCos(float angle);
 

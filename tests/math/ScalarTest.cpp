@@ -47,6 +47,21 @@ TEST(Scalar, FastTrigonometryFollowsTheLibrary) {
     EXPECT_THAT(angles, ElementsAre(0, core::fastSin(1)));
 }
 
+TEST(Scalar, FastTrigonometryReducesLargeAnglesExactly) {
+    // Where the tangent is steep, its error is the polynomial's.
+    const auto tangentError = [](float x) {
+        const double tangent = std::tan(double{x});
+        return std::abs(tangent) < 1.5 ? core::fastTan(x) - tangent : 0;
+    };
+    for (const float low : {-1e4f, 300.0f, 1e5f, 1e8f, 1e20f, 1e30f, 3e38f}) {
+        SCOPED_TRACE(low);
+        const float high = low + std::min(std::abs(low) / 1000, 1e33f);
+        EXPECT_LT(largestOver(low, high, [](float x) { return core::fastSin(x) - std::sin(double{x}); }), 2e-6);
+        EXPECT_LT(largestOver(low, high, [](float x) { return core::fastCos(x) - std::cos(double{x}); }), 2e-6);
+        EXPECT_LT(largestOver(low, high, tangentError), 3e-5);
+    }
+}
+
 TEST(Scalar, AnglesThatAreNotFiniteGiveNaN) {
     for (const float angle : {NAN, INFINITY, -INFINITY}) {
         for (const auto function : {core::fastSin, core::fastCos, core::fastTan, core::fastCot}) {

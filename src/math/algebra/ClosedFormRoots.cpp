@@ -1,8 +1,12 @@
 #include "math/algebra/ClosedFormRoots.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <span>
+
+#include "math/algebra/RootRefinement.h"
 
 namespace kelm {
 namespace {
@@ -41,9 +45,24 @@ RootList solveDepressedCubic(double p, double q) {
     return {amplitude * cosine, amplitude * (-cosine / 2.0 - turned), amplitude * (-cosine / 2.0 + turned)};
 }
 
+/// Rounding, in the shift above all, can put the discriminant of a double root on the wrong side of zero and so turn it
+/// into a complex pair. Each centre of such a pair at which `p` vanishes to working precision is taken as a root.
+void addDoubleRootsOfPairs(const Polynomial<double>& p, std::span<const double> pairCentres, RootList& roots) {
+    for (const double centre : pairCentres) {
+        if (vanishesAt(p, centre)) roots.push_back(centre);
+    }
+}
+
+/// The real roots of y² + b y + c, or the centre of their complex pair in `pairCentres`.
+void solveFactor(double b, double c, RootList& roots, RootList& pairCentres) {
+    const RootList factorRoots = solveQuadratic(c, b, 1.0);
+    if (factorRoots.empty()) pairCentres.push_back(-b / 2.0);
+    for (const double root : factorRoots) roots.push_back(root);
+}
+
 /// Solves y⁴ + p y² + q y + r = 0 through its factors y² ± s y + (p + s² ∓ t) / 2, where s t = q and s² is a root of
 /// the resolvent cubic.
-RootList solveDepressedQuartic(double p, double q, double r) {
+RootList solveDepressedQuartic(double p, double q, double r, RootList& pairCentres) {
     constexpr double kResolventNoise = 1e-9;
 
     double m = 0.0;
@@ -57,13 +76,17 @@ RootList solveDepressedQuartic(double p, double q, double r) {
     } else {
         // Nearly biquadratic: s is mostly rounding error, so t must come from the constant term instead.
         const double radicand = u * u - 4.0 * r;
-        if (radicand < 0.0) return {};
+        if (radicand < 0.0) {
+            pairCentres.push_back(0.0);
+            return {};
+        }
         t = q < 0.0 ? -std::sqrt(radicand) : std::sqrt(radicand);
         if (t != 0.0) s = q / t;
     }
 
-    RootList roots = solveQuadratic((u - t) / 2.0, s, 1.0);
-    for (const double root : solveQuadratic((u + t) / 2.0, -s, 1.0)) roots.push_back(root);
+    RootList roots;
+    solveFactor(s, (u - t) / 2.0, roots, pairCentres);
+    solveFactor(-s, (u + t) / 2.0, roots, pairCentres);
     return roots;
 }
 
@@ -95,7 +118,13 @@ RootList solveCubic(double c0, double c1, double c2, double c3) {
     const double b = c1 * scale;
     const double c = c0 * scale;
     const double s = a * kThird;
-    return shifted(solveDepressedCubic((b - a * s) / 3.0, c + (2.0 * s * s - b) * s), -s);
+    RootList roots = shifted(solveDepressedCubic((b - a * s) / 3.0, c + (2.0 * s * s - b) * s), -s);
+
+    // One real root leaves a complex pair, whose centre the roots' sum -a gives; a triple root is its own.
+    if (const double pairCentre = -(a + roots[0]) / 2.0; roots.size() == 1 && pairCentre != roots[0]) {
+        addDoubleRootsOfPairs(Polynomial<double>{c0, c1, c2, c3}, std::array{pairCentre}, roots);
+    }
+    return roots;
 }
 
 RootList solveQuartic(double c0, double c1, double c2, double c3, double c4) {
@@ -109,7 +138,10 @@ RootList solveQuartic(double c0, double c1, double c2, double c3, double c4) {
     const double p = b - 3.0 * h * e;
     const double q = c + (h * h - b) * h;
     const double r = d + (-c + (b - 3.0 * e * e) * e) * e;
-    return shifted(solveDepressedQuartic(p, q, r), -e);
+    RootList pairCentres;
+    RootList roots = shifted(solveDepressedQuartic(p, q, r, pairCentres), -e);
+    addDoubleRootsOfPairs(Polynomial<double>{c0, c1, c2, c3, c4}, shifted(pairCentres, -e), roots);
+    return roots;
 }
 
 }  // namespace kelm

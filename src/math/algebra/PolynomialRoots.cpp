@@ -44,6 +44,7 @@ void mergeEqualNeighbours(RootList& roots) {
 RootList sortedAndPolished(const Polynomial<double>& p, RootList estimates) {
     std::sort(estimates.begin(), estimates.end());
     mergeEqualNeighbours(estimates);
+    mergeCoincidentRoots(p, estimates);
 
     RootList roots;
     for (size_t i = 0; i < estimates.size(); ++i) {
@@ -53,8 +54,14 @@ RootList sortedAndPolished(const Polynomial<double>& p, RootList estimates) {
         if (i > 0 && estimates[i - 1] > lo) lo = (estimates[i - 1] + estimate) / 2.0;
         if (i + 1 < estimates.size() && estimates[i + 1] < hi) hi = (estimate + estimates[i + 1]) / 2.0;
 
+        // Where p vanishes over an interval, about a root of high multiplicity, bisection may have stopped anywhere
+        // in it, too far for the window; the estimate is then as good as any.
         const double root = refineRoot(p, lo, hi);
-        if (root >= lo && root <= hi) roots.push_back(root);
+        if (root >= lo && root <= hi) {
+            roots.push_back(root);
+        } else if (vanishesAt(p, estimate)) {
+            roots.push_back(estimate);
+        }
     }
     mergeEqualNeighbours(roots);
     return roots;

@@ -10,7 +10,8 @@ namespace kelm {
 enum class RootOrder {
     /// As the formulas give them, a multiple root possibly more than once.
     Unsorted,
-    /// Ascending, distinct and polished to full precision. An estimate with no root within 1e-5 of it is dropped.
+    /// Ascending, distinct and polished to full precision. An estimate with no root within 1e-5 of it is dropped,
+    /// unless the polynomial vanishes at it to working precision, as about a root of high multiplicity.
     Sorted,
 };
 

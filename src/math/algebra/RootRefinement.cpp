@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kelm {
 namespace {
@@ -65,6 +66,31 @@ double refineWith(double (&closeIn)(const Polynomial<double>&, Bracket), const P
 }
 
 }  // namespace
+
+// Each fused step of Horner's rule rounds its result y once, by at most u |y|, and later steps multiply that error by
+// |x|: a running bound on the error that follows the cancellation as it happens.
+bool vanishesAt(const Polynomial<double>& p, double x) {
+    constexpr double kUnitRoundoff = std::numeric_limits<double>::epsilon() / 2;
+    if (p.empty()) return true;
+    double value = p.coefficient(p.degree());
+    double errorBound = 0.0;
+    for (int i = p.degree() - 1; i >= 0; --i) {
+        value = std::fma(value, x, p.coefficient(i));
+        errorBound = std::fma(errorBound, std::abs(x), std::abs(value));
+    }
+    return std::abs(value) <= kUnitRoundoff * errorBound;
+}
+
+void mergeCoincidentRoots(const Polynomial<double>& p, RootList& roots) {
+    RootList merged;
+    size_t first = 0;
+    for (size_t i = 1; i <= roots.size(); ++i) {
+        if (i < roots.size() && vanishesAt(p, (roots[i - 1] + roots[i]) / 2.0)) continue;
+        merged.push_back((roots[first] + roots[i - 1]) / 2.0);
+        first = i;
+    }
+    roots = merged;
+}
 
 double refineRoot(const Polynomial<double>& p, double lo, double hi) {
     return refineWith(bisect, p, lo, hi);

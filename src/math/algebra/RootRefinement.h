@@ -1,8 +1,17 @@
 #pragma once
 
 #include "math/algebra/Polynomial.h"
+#include "math/algebra/RootList.h"
 
 namespace kelm {
+
+/// Whether p(x) is zero to working precision: no larger than the rounding error that evaluating it may make. Near a
+/// multiple root that holds over an interval, in which the signs of p are noise.
+[[nodiscard]] bool vanishesAt(const Polynomial<double>& p, double x);
+
+/// Merges each run of ascending roots between neighbours of which p vanishes into its centre: they estimate one
+/// multiple root, or roots too close to be told apart.
+void mergeCoincidentRoots(const Polynomial<double>& p, RootList& roots);
 
 /// The root of `p` in [lo, hi], by bisection to the last bit.
 ///

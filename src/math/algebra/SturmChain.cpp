@@ -11,14 +11,15 @@ namespace kelm {
 namespace {
 
 /// `dividend` modulo `divisor`, less any leading coefficients that have cancelled down to rounding error. As the next
-/// divisor's leading coefficient, such an error would decide every later sign and so lose even well-separated roots.
+/// divisor's leading coefficient, such an error would decide every later sign and so lose even well-separated roots;
+/// as the last remainder, it would hide the common divisor of a polynomial with a multiple root and its derivative.
 Polynomial<double> significantRemainder(const Polynomial<double>& dividend, const Polynomial<double>& divisor) {
     constexpr double kCancellationNoise = 1e-14;
 
     Polynomial<double> quotient;
     Polynomial<double> remainder;
     dividend.divide(divisor, quotient, remainder);
-    for (int k = remainder.degree(); k > 0; --k) {
+    for (int k = remainder.degree(); k >= 0; --k) {
         double terms = std::abs(dividend.coefficient(k));
         for (int i = 0; i <= std::min(k, quotient.degree()); ++i) {
             terms += std::abs(quotient.coefficient(i) * divisor.coefficient(k - i));
@@ -53,7 +54,12 @@ void isolateRoots(const SturmChain& chain, Bound lo, Bound hi, RootList& roots) 
     while (lo.changes > hi.changes) {
         // A root on the lower end belongs to the interval below, and must be left behind before refining.
         if (lo.changes - hi.changes == 1 && p.evaluate(lo.x) != 0.0) {
-            roots.push_back(refineRoot(p, lo.x, hi.x));
+            // A chain that rounding has spoilt may count a root where p keeps its sign; what is found there is a root
+            // of a derivative.
+            const double root = refineRoot(p, lo.x, hi.x);
+            if (std::signbit(p.evaluate(lo.x)) != std::signbit(p.evaluate(hi.x)) || vanishesAt(p, root)) {
+                roots.push_back(root);
+            }
             return;
         }
 
@@ -109,6 +115,15 @@ RootList solveGeneral(const Polynomial<double>& p) {
     RootList roots;
     isolateRoots(chain, {-cauchyBound, signChanges(chain, -cauchyBound)},
                  {cauchyBound, signChanges(chain, cauchyBound)}, roots);
+
+    // A multiple root is a root of p' too. Rounding may hide the common divisor of p and p' that the chain needs to
+    // count it, so the roots of p' at which p vanishes are taken as well.
+    PolynomialRoots derivative(p.derivative());
+    for (const double critical : derivative.solve(RootOrder::Sorted)) {
+        if (vanishesAt(p, critical)) roots.push_back(critical);
+    }
+    std::sort(roots.begin(), roots.end());
+    mergeCoincidentRoots(p, roots);
     return roots;
 }
 

@@ -27,9 +27,14 @@ const Matrix<float>& SVDAlgorithm::matrixU() {
     u_.reshape(m, m);
     Vector<bool> present(m);
     for (int j = 0; j < s_.length(); ++j) {
-        present[j] = s_[j] > kNegligible;
-        if (!present[j]) continue;
-        for (int i = 0; i < m; ++i) u_(i, j) = scaled(i, j) / s_[j];
+        if (!(s_[j] > kNegligible)) continue;
+        // A v / s is as far from orthogonal to the columns before it as S[0] / s times the error of v, which
+        // squaring A for the Jacobi types leaves at about 1e-7.
+        Vector<float> direction(scaled.column(j));
+        for (float& x : direction.elements()) x /= s_[j];
+        if (!core::orthonormaliseAgainst(u_, present, direction)) continue;
+        u_.column(j).copyFrom(direction);
+        present[j] = true;
     }
     core::completeOrthonormalColumns(u_, present);
     return u_;

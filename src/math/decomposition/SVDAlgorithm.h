@@ -21,7 +21,8 @@ public:
     [[nodiscard]] const Matrix<float>& matrixV() const { return v_; }
     [[nodiscard]] const Vector<float>& singularValues() const { return s_; }
 
-    /// Where the algorithm has not filled U, builds it from A V = U diag(S) and completes it to a basis.
+    /// Where the algorithm has not filled U, builds it from A V = U diag(S): each column of a singular value above
+    /// `kNegligible` made orthonormal to those before it, and a basis completed from there.
     [[nodiscard]] const Matrix<float>& matrixU();
 
 protected:

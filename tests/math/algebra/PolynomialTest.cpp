@@ -18,6 +18,8 @@ namespace kelm {
 namespace {
 
 using test::IsNear;
+using testing::Contains;
+using testing::DoubleNear;
 using testing::ElementsAre;
 using testing::IsEmpty;
 using Reals = std::vector<double>;
@@ -163,6 +165,39 @@ TEST(PolynomialRoots, SolvesTheCasesInWhichTheFormulasDegenerate) {
     };
     for (const auto& [name, coefficients, roots] : kCases) {
         EXPECT_THAT(rootsOf(coefficients), IsNear(roots, 2e-5)) << name;
+    }
+}
+
+TEST(PolynomialRoots, ListsEachMultipleRootOnce) {
+    // Rounding turns a multiple root into a complex pair, into two roots, or into a last remainder of noise that hides
+    // the common divisor of p and p'. A root of multiplicity k is only defined to about the k-th root of 1e-16.
+    const struct {
+        Reals roots;
+        double tolerance;
+    } kCases[] = {
+        {{-5, -5, -4}, 1e-7},
+        {{-10, -10, -9}, 1e-7},
+        {{8, 10, 10}, 1e-7},
+        {{-4, -2, -2, 5}, 1e-7},
+        {{-5, 2, 2, 4}, 1e-7},
+        {{-7, -5, -5, 5}, 1e-7},
+        {{-3, -3, 6, 7, 8}, 1e-7},
+        {{3, 5, 5, 7, 7}, 1e-7},
+        {{2, 4, 8, 8, 8}, 1e-4},
+        {{-6, -1, 2, 5, 5, 5}, 1e-4},
+        {{-8, -6, 6, 6, 6, 6}, 1e-3},
+        {{-7, -5, 2, 4, 8, 9, 9}, 1e-7},
+        {{-2, 1, 3, 9, 9, 9, 9}, 1e-3},
+        {{-4, -1, 0, 2, 6, 8, 9, 9}, 1e-7},
+    };
+    for (const auto& [roots, tolerance] : kCases) {
+        SCOPED_TRACE(testing::PrintToString(roots));
+        Reals distinct = roots;
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        EXPECT_THAT(rootsOf(withRoots(roots)), IsNear(distinct, tolerance));
+        for (const double root : distinct) {
+            EXPECT_THAT(rootsOf(withRoots(roots), RootOrder::Unsorted), Contains(DoubleNear(root, tolerance)));
+        }
     }
 }
 

@@ -79,6 +79,29 @@ TEST(SVD, ReconstructsTheMatrixItWasGivenFromOrthonormalFactors) {
     }
 }
 
+TEST(SVD, BuildsAnOrthonormalUBesideASmallSingularValue) {
+    // A v / s carries the error of v, grown by S[0] / s.
+    const std::pair<int, Vector<float>> cases[] = {
+        {3, {1, 0.5f, 0.0015f}},
+        {5, {1, 0.7f, 0.3f, 0.002f}},
+        {9, {2, 1, 0.5f, 0.2f, 0.1f, 0.05f, 0.02f, 0.01f, 0.0012f}},
+    };
+    for (const Type type : {Type::JacobiRowCyclic, Type::JacobiThreshold}) {
+        for (const auto& [rows, values] : cases) {
+            for (uint64_t seed = 1; seed <= 50; ++seed) {
+                SCOPED_TRACE(testing::Message() << static_cast<int>(type) << ": " << rows << " x " << values.length()
+                                                << ", seed " << seed);
+                const Matrix<float> a = matrixWithSingularValues(rows, values, seed);
+                SVD svd(type);
+                ASSERT_TRUE(svd.decompose(a));
+                ASSERT_THAT(gramMatrix(svd.matrixU()), IsNear(Matrix<float>::identity(rows), 1e-5));
+                ASSERT_THAT(svd.matrixU() * diagonalMatrix(rows, svd.singularValues()) * svd.matrixV().transposed(),
+                            IsNear(a, 1e-4));
+            }
+        }
+    }
+}
+
 TEST(SVD, TheLastColumnOfVSpansTheNullSpace) {
     const Matrix<float> a = matrixWithSingularValues(6, {2, 1, 0.4f, 0});
     for (const Algorithm& algorithm : kAlgorithms) {

@@ -158,15 +158,21 @@ TEST(Matrix3x3, FactorsIntoOrthonormalAndTriangularAtAnyRank) {
     }
 }
 
-TEST(Matrix3x3, FindsItsSingularValuesAndVectors) {
+TEST(Matrix3x3, FindsOrthonormalSingularVectorsBesideASmallSingularValue) {
+    // The decomposition squares M, which leaves the singular vector of a small value the least exact.
+    const Vector3D kSingularValues[] = {{2, 1, 0.5f}, {1, 0.6f, 0.004f}, {1, 0.4f, 0.0015f}};
     TestRandom random;
-    for (int trial = 0; trial < 10; ++trial) {
-        const Matrix3x3 left = test::randomRotation(random);
-        const Matrix3x3 m = left * Matrix3x3::diagonal({0.5f, 2, 1}) * test::randomRotation(random);
-        const auto [u, s, v] = m.svd();
-        EXPECT_THAT(s, IsNear({2, 1, 0.5}, 1e-4));
-        EXPECT_THAT(u * Matrix3x3::diagonal(s) * v.transpose(), IsNear(m, 1e-4));
-        EXPECT_THAT(u.transpose() * u, IsNear(Matrix3x3::identity(), 1e-4));
+    for (const Vector3D& values : kSingularValues) {
+        for (int trial = 0; trial < 200; ++trial) {
+            SCOPED_TRACE(testing::Message() << testing::PrintToString(values) << ", trial " << trial);
+            const Matrix3x3 m =
+                test::randomRotation(random) * Matrix3x3::diagonal(values) * test::randomRotation(random).transpose();
+            const auto [u, s, v] = m.svd();
+            ASSERT_THAT(s, IsNear(values, 1e-4));
+            ASSERT_THAT(u * Matrix3x3::diagonal(s) * v.transpose(), IsNear(m, 1e-4));
+            ASSERT_THAT(u.transpose() * u, IsNear(Matrix3x3::identity(), 1e-5));
+            ASSERT_THAT(v.transpose() * v, IsNear(Matrix3x3::identity(), 1e-5));
+        }
     }
 }
 

@@ -92,6 +92,38 @@ TEST(EssentialMatrix, PicksThePoseThatHasTheSceneInFront) {
     }
 }
 
+TEST(EssentialMatrix, FitsARotationToNoisyRays) {
+    // About a pixel of noise at a focal length of 1000 pixels.
+    constexpr float kNoise = 0.001f;
+    TestRandom random(5);
+    int fitted = 0;
+    for (int i = 0; i < 100; ++i) {
+        SCOPED_TRACE(i);
+        const Matrix4x4 motion(randomRotation(random, 0.3), randomDirection(random));
+        auto pairs = rayPairs(motion, scenePoints(50));
+        for (PointCorrespondence& pair : pairs) {
+            pair.model += Vector3D(random.normal(0, kNoise), random.normal(0, kNoise), 0);
+            pair.ray += Vector3D(random.normal(0, kNoise), random.normal(0, kNoise), 0);
+        }
+        Matrix3x3 essential;
+        Matrix4x4 pose;
+        // The linear estimate may be refused as too far from an essential matrix, but never give a false rotation.
+        if (essentialFromCorrespondences(pairs, essential, pose)) {
+            ++fitted;
+            EXPECT_NEAR(pose.upper3x3().determinant(), 1, 1e-5);
+        }
+
+        std::srand(1);
+        EssentialMatrix calculator;
+        calculator.setPose(Matrix4x4::identity());
+        calculator.setCorrespondences(&pairs);
+        std::vector<bool> inliers;
+        EXPECT_GT(calculator.computePose(inliers), 25);
+        EXPECT_LT(angleBetween(calculator.getPose().upper3x3(), motion.upper3x3()), 0.02);
+    }
+    EXPECT_GT(fitted, 90);
+}
+
 TEST(EssentialMatrix, RecoversAPlantedMotionAmongOutliersFromAnyPrior) {
     auto pairs = rayPairs(kMotion, scenePoints(50));
     std::vector<bool> planted(pairs.size(), true);
