@@ -60,10 +60,16 @@ public:
     }
 
     /// Reads `count` numbers, or none when the stream does not hold them all. Memory is taken as the data arrives, so
-    /// a false count cannot allocate much more than the stream's size.
+    /// a false count cannot allocate much more than the stream's size; a count of more than one piece that a stream
+    /// which knows its length cannot hold fails before anything is allocated. (Asking every short array would cost
+    /// loaders of many of them a refill of the stream's buffer each.)
     template <StoredNumber T>
     [[nodiscard]] std::vector<T> readVector(uint64_t count) {
         constexpr uint64_t kPiece = 65536;
+        if (count > kPiece && count > remaining().value_or(UINT64_MAX) / sizeof(T)) {
+            fail();
+            return {};
+        }
         std::vector<T> values;
         while (values.size() < count) {
             const size_t done = values.size();

@@ -40,16 +40,23 @@ void writeEntry(std::span<uint8_t> buffer, uint32_t index, const IndexEntry& val
     storeLittleEndian<uint32_t>(entry + kOffsetField, value.offset);
 }
 
-/// Whether the index lies in the buffer, and every payload between the index and the buffer's end.
+/// Whether the index lies in the buffer, and every payload between the index and the buffer's end in bytes of its own.
+/// Were payloads to overlap, a small stream could list its bytes as elements any number of times.
 bool indexFits(std::span<const uint8_t> buffer, uint32_t entryCount) {
     const uint64_t indexSize = entryCount * kEntrySize;
     if (indexSize > buffer.size()) return false;
 
+    std::vector<std::pair<uint64_t, uint64_t>> payloads;  // From the first byte to the one after the last.
+    payloads.reserve(entryCount);
     for (uint32_t i = 0; i < entryCount; ++i) {
         const auto [array, offset] = readEntry(buffer, i);
-        if (offset < indexSize || offset + payloadSize(array) > buffer.size()) return false;
+        const uint64_t end = offset + payloadSize(array);
+        if (offset < indexSize || end > buffer.size()) return false;
+        if (end > offset) payloads.emplace_back(offset, end);
     }
-    return true;
+    std::ranges::sort(payloads);
+    const auto overlap = [](const auto& earlier, const auto& later) { return earlier.second > later.first; };
+    return std::ranges::adjacent_find(payloads, overlap) == payloads.end();
 }
 
 template <typename Byte>

@@ -66,7 +66,8 @@ public:
 
     [[nodiscard]] virtual bool save(std::ostream& stream) const;
 
-    /// Fails, and leaves the blob empty, when the stream ends early or the index does not fit the buffer.
+    /// Fails, and leaves the blob empty, when the stream ends early, the index does not fit the buffer or two payloads
+    /// share a byte. So a loaded blob has no more elements of a nonzero size than bytes.
     [[nodiscard]] virtual bool load(std::istream& stream);
 
     /// The first array with this id; an empty view when there is none.

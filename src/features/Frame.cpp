@@ -15,21 +15,21 @@ Frame::~Frame() {
     if (image_) core::scratchRelease(image_.get());
 }
 
-FramePtr Frame::clone(int poseId) const {
-    if (poseId == kNoPose || poseCount_ != 1) return {};
+FramePtr Frame::clone(const Ref<const Frame>& source, int poseId) {
+    if (!source || poseId == kNoPose || source->poseCount_ != 1) return {};
 
     FramePtr copy = makeRef<Frame>();
-    copy->source_ = Ref<const Frame>(this);
-    copy->id_ = id_;
-    copy->setImage(image_);
-    copy->setImageSize(imageSize().width, imageSize().height);
+    copy->source_ = source;
+    copy->id_ = source->id_;
+    copy->setImage(source->image_);
+    copy->setImageSize(source->imageSize().width, source->imageSize().height);
 
-    copy->copyPoses(*this);
+    copy->copyPoses(*source);
     copy->slots_[0].id = poseId;
     copy->dominantPoseId_ = poseId;
 
-    copy->features_ = features_;
-    copy->buildGridIndex(gridCellSize());
+    copy->features_ = source->features_;
+    copy->buildGridIndex(source->gridCellSize());
     copy->numberFeatures();
     for (FeaturePoint& point : copy->features_) point.objectId = poseId;
     return copy;

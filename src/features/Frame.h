@@ -71,12 +71,12 @@ public:
     Frame& operator=(const Frame&) = delete;
     ~Frame() override;
 
-    /// A reference frame for the only pose of this one, which gets the id `poseId`: the image, the frame id, the slot
+    /// A reference frame for the only pose of `source`, which gets the id `poseId`: the image, the frame id, the slot
     /// and the features, which are numbered from 1 in `level` and all lie on that pose. Its camera takes the size
-    /// alone. Empty unless exactly one slot is in use and `poseId` is an id.
+    /// alone. Empty unless `source` holds a frame, exactly one slot is in use and `poseId` is an id.
     ///
-    /// The clone shares descriptors and surface with this frame and keeps it alive, so this must be held by a `Ref`.
-    [[nodiscard]] FramePtr clone(int poseId) const;
+    /// The clone shares descriptors and surface with `source` and holds one more reference to it.
+    [[nodiscard]] static FramePtr clone(const Ref<const Frame>& source, int poseId);
 
     [[nodiscard]] const ImagePtr& image() const { return image_; }
     /// An image gives the camera its size; none leaves the camera as it is.

@@ -24,6 +24,7 @@ ImagePtr Image::wrap(void* pixels, int width, int height, PixelFormat format) {
 }
 
 ImagePtr Image::clone() const {
+    if (!data()) return wrap(nullptr, width(), height(), format());
     return create(data(), width(), height(), format());
 }
 
@@ -55,7 +56,15 @@ void Image::setData(const void* pixels) {
 void Image::setExternalData(void* pixels) {
     if (!pixels) return;
     markStale();
-    if (storage_.buffer) storage_.buffer->setExternalData(pixels);
+    if (!storage_.buffer) return;
+
+    // The caller's memory holds this image's format, which may be smaller than the buffer's, and those who share the
+    // buffer keep their pixels and the images derived from them.
+    if (storage_.buffer->referenceCount() > 1 || storage_.buffer->format() != format()) {
+        storage_.buffer = PixelBuffer::wrap(pixels, width(), height(), format());
+    } else {
+        storage_.buffer->setExternalData(pixels);
+    }
 }
 
 bool Image::sharePixels(const Image& other) {

@@ -69,7 +69,8 @@ public:
     Image() = default;
     Image(PixelFormat format, Ref<PixelBuffer> buffer) : storage_{format, std::move(buffer), {}} {}
 
-    /// A copy that owns its pixels and has no derived images; empty when memory runs out.
+    /// A copy that owns its pixels and has no derived images; empty when memory runs out. An image whose buffer has no
+    /// memory gives one of its size and format without memory.
     [[nodiscard]] ImagePtr clone() const;
 
     /// This image if it has a single holder, else a clone.
@@ -138,7 +139,8 @@ public:
     /// Copies all planes from `pixels`, unless that is null.
     void setData(const void* pixels);
 
-    /// Makes the buffer refer to the caller's `pixels`, unless that is null, for every image that shares it.
+    /// Makes the image read the caller's `pixels` in its format, unless that is null. A buffer that other images share
+    /// or that is of another format is left to them, and the image gets a buffer of its own over `pixels`.
     void setExternalData(void* pixels);
 
     /// Holds the buffer of `other`, with its size, in place of its own, and keeps its format.

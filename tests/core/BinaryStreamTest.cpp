@@ -52,5 +52,18 @@ TEST(BinaryStream, AFalseCountFailsInsteadOfAllocating) {
     EXPECT_FALSE(reader.ok());
 }
 
+TEST(BinaryStream, AFalseCountFailsBeforeReadingWhereTheStreamKnowsItsLength) {
+    constexpr size_t kBytes = 300000;
+    std::istringstream stream(std::string(kBytes, 'x'));
+    BinaryReader reader(stream);
+    EXPECT_THAT(reader.readVector<uint16_t>(kBytes / 2 + 1), IsEmpty());
+    EXPECT_FALSE(reader.ok());
+    // Nothing was read, so no memory was taken for the count.
+    EXPECT_EQ(stream.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in), 0);
+
+    std::istringstream exact(std::string(kBytes, 'x'));
+    EXPECT_EQ(BinaryReader(exact).readVector<uint16_t>(kBytes / 2).size(), kBytes / 2);
+}
+
 }  // namespace
 }  // namespace kelm

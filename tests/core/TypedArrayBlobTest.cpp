@@ -103,6 +103,50 @@ TEST(TypedArrayBlob, RefusesAnIndexThatDoesNotFitTheBuffer) {
     }
 }
 
+TEST(TypedArrayBlob, RefusesPayloadsThatShareBytes) {
+    const struct {
+        const char* fault;
+        uint32_t secondOffset, secondCount;
+    } cases[] = {
+        {"the same payload twice", 32, 8},
+        {"a payload inside another", 34, 3},
+        {"a payload that starts inside another", 39, 3},
+        {"a payload that holds another", 32, 14},
+    };
+    for (const auto& [fault, offset, count] : cases) {
+        SCOPED_TRACE(fault);
+        Bytes bytes = kStored;
+        storeLittleEndian<uint32_t>(&bytes[28], 1);  // The second entry's elements are bytes.
+        storeLittleEndian<uint32_t>(&bytes[32], count);
+        storeLittleEndian<uint32_t>(&bytes[36], offset);
+        expectRefused(bytes);
+    }
+
+    // Half of 16 KiB is an index of 512 entries, each of which claims the other half as its bytes.
+    constexpr uint32_t kByteSize = 16384;
+    constexpr uint32_t kEntries = kByteSize / 2 / 16;
+    Bytes bytes(8 + kByteSize);
+    storeLittleEndian<uint32_t>(&bytes[0], kEntries);
+    storeLittleEndian<uint32_t>(&bytes[4], kByteSize);
+    for (uint32_t i = 0; i < kEntries; ++i) {
+        uint8_t* entry = &bytes[8 + 16 * i];
+        storeLittleEndian<uint32_t>(entry + 4, 1);
+        storeLittleEndian<uint32_t>(entry + 8, kByteSize / 2);
+        storeLittleEndian<uint32_t>(entry + 12, kByteSize / 2);
+    }
+    expectRefused(bytes);
+}
+
+TEST(TypedArrayBlob, LoadsDisjointPayloadsInAnyOrder) {
+    Bytes bytes = kStored;
+    storeLittleEndian<uint32_t>(&bytes[20], 38);  // The first entry's payload moves behind the second's.
+    storeLittleEndian<uint32_t>(&bytes[36], 32);
+    TypedArrayBlob blob;
+    ASSERT_TRUE(load(blob, bytes));
+    EXPECT_THAT(copyOf(blob.findEntry(3).bytes), ElementsAre(7, 8, 11, 12, 13, 14, 15, 16));
+    EXPECT_THAT(copyOf(blob.findEntry(7).bytes), ElementsAre(1, 2, 3, 4, 5, 6));
+}
+
 TEST(TypedArrayBlob, StaysEmptyWhenItsSizeWouldWrap) {
     TypedArrayBlob blob(kArrays);
     blob.build({{{1, 1, 1}, {2, 0x10000, 0x10000}}});

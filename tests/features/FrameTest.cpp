@@ -229,17 +229,26 @@ TEST_F(TwoTargets, SelectionNeedsEnoughFeaturesAndKeepsTheGridIndexTrue) {
     EXPECT_EQ(frame->gridIndex()->countWithin({100, 200}), 0);
 }
 
+// A frame that no handle holds, such as one on the stack, cannot be cloned: the clone would free it.
+template <typename F>
+concept ClonesWithoutAHandle = requires(const F& frame) {
+    frame.clone(0);
+};
+static_assert(!ClonesWithoutAHandle<Frame>);
+
 TEST_F(TwoTargets, CloneIsANumberedReferenceForASinglePose) {
-    EXPECT_FALSE(frame->clone(4));
+    EXPECT_FALSE(Frame::clone(frame, 4));
+    EXPECT_FALSE(Frame::clone(nullptr, 4));
     frame->setImage(test::flatImage(640, 480, 0));
     frame->setId(31);
     frame->buildGridIndex(50);
     frame->setSelfPose(0, 12);
-    EXPECT_FALSE(frame->clone(kNoPose));
+    EXPECT_FALSE(Frame::clone(frame, kNoPose));
 
-    const FramePtr clone = frame->clone(4);
+    const FramePtr clone = Frame::clone(frame, 4);
     ASSERT_TRUE(clone);
     EXPECT_EQ(clone->image(), frame->image());
+    EXPECT_EQ(frame->referenceCount(), 2u);
     frame.reset();
 
     EXPECT_EQ(clone->id(), 31u);

@@ -116,9 +116,31 @@ TEST(Image, AGreyViewReadsNoMoreThanItsLuminance) {
 
     view = greyViewOf(frame);
     view->setExternalData(grey.data());
-    EXPECT_EQ(frame->data(), grey.data());
-    EXPECT_NE(view->getWritableData(), grey.data());
+    EXPECT_EQ(view->getWritableData(), grey.data());
     EXPECT_EQ(bytesOf(view), grey);
+    EXPECT_EQ(bytesOf(frame), noiseBytes(36, 1));
+}
+
+TEST(Image, GivenMemoryOfItsOwnLeavesThoseThatSharedItsBufferAsTheyWere) {
+    const ImagePtr frame = noiseImage(6, 4, 1, PIXEL_NV21);
+    const ImagePtr colour = frame->convertTo(PIXEL_RGBA8888);
+    const ImagePtr level = frame->getPyramidLevel(1);
+    const ImagePtr view = greyViewOf(frame);
+    std::vector<uint8_t> grey = noiseBytes(24, 2);
+    view->setExternalData(grey.data());
+
+    EXPECT_EQ(bytesOf(view), grey);
+    EXPECT_EQ(bytesOf(frame), noiseBytes(36, 1));
+    EXPECT_EQ(bytesOf(frame->convertTo(PIXEL_RGBA8888)), bytesOf(colour));
+    EXPECT_EQ(frame->getPyramidLevel(1), level);
+    EXPECT_FALSE(level->isStale());
+
+    // Nor does an NV21 image that shares the view's buffer afterwards read past the grey memory.
+    const ImagePtr later = Image::wrap(nullptr, 0, 0, PIXEL_NV21);
+    EXPECT_FALSE(later->sharePixels(*view));
+    const ImagePtr alone = greyViewOf(noiseImage(6, 4, 1, PIXEL_NV21));
+    alone->setExternalData(grey.data());
+    EXPECT_FALSE(later->sharePixels(*alone));
 }
 
 TEST(Image, KeepsItsMemoryWhenGivenItsOwnAddress) {
@@ -133,6 +155,17 @@ TEST(Image, SharesNoBufferThatIsTooSmallForItsFormat) {
     const ImagePtr colour = noiseImage(2, 2, 1, PIXEL_RGBA8888);
     EXPECT_FALSE(colour->sharePixels(*noiseImage(8, 8)));
     EXPECT_EQ(bytesOf(colour), noiseBytes(16));
+}
+
+TEST(Image, ClonesAnImageWithoutMemoryAsOneWithoutMemory) {
+    for (const PixelFormat format : {PIXEL_GRAY8, PIXEL_NV21}) {
+        const ImagePtr copy = Image::wrap(nullptr, 6, 4, format)->clone();
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy->size(), Size(6, 4));
+        EXPECT_EQ(copy->format(), format);
+        EXPECT_FALSE(copy->hasPixels());
+        EXPECT_TRUE(copy->bytes().empty());
+    }
 }
 
 TEST(Image, WrapsCallerMemoryAndClonesOutOfIt) {

@@ -22,9 +22,11 @@ namespace kelm::core {
 /// Decodes the file at the start of the stream into `pixels`, which must have exactly the image's size in `format`.
 ///
 /// - `RD_WRONG_COLOR_FORMAT`: `format` has no `DecodedLayout`.
-/// - `RD_FAIL_READ_HEADER`: there is no BMP header, or it has a negative side or puts the pixels inside itself.
+/// - `RD_FAIL_READ_HEADER`: there is no BMP header, or it has a negative side or puts the pixels inside itself or
+///   its channel masks.
 /// - `RD_FAIL_READ_DATA`: the stream is too short, or a pixel lies beyond the palette.
-/// - `RD_FAIL`: the file is compressed or has another bit count, or the image is not of the size of `pixels`.
+/// - `RD_FAIL`: the file is compressed, has masks that do not keep the channels where an uncompressed file has them,
+///   or has another bit count, or the image is not of the size of `pixels`.
 [[nodiscard]] ReadWriteResult readBMPPixels(std::istream& in, std::span<uint8_t> pixels, PixelFormat format);
 
 /// Also `RD_FAIL_FSTREAM_OPEN`.

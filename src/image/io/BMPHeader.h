@@ -15,6 +15,9 @@ struct BMPHeader {
     static constexpr uint32_t kMaxPaletteEntries = 256;
     static constexpr uint32_t kUncompressed = 0;
     static constexpr uint32_t kBitFields = 3;
+    static constexpr uint32_t kMaskBytes = 4;
+    /// The shortest info header that holds an alpha mask besides those of red, green and blue.
+    static constexpr uint32_t kAlphaMaskInfoHeaderBytes = 56;
 
     uint32_t dataOffset = kBytes;
     uint32_t infoHeaderBytes = kInfoHeaderBytes;
@@ -33,6 +36,13 @@ struct BMPHeader {
 
     /// The bytes from one stored row to the next, for a width that is not negative.
     [[nodiscard]] uint64_t rowStride() const { return (uint64_t{bitCount() / 8} * width + 3) / 4 * 4; }
+
+    /// The channel masks that follow the 40-byte info header of a file with bit fields: red, green, blue and, in a
+    /// header long enough, alpha. None for any other compression.
+    [[nodiscard]] uint32_t maskCount() const {
+        if (compression != kBitFields) return 0;
+        return infoHeaderBytes >= kAlphaMaskInfoHeaderBytes ? 4 : 3;
+    }
 
     /// For a header whose sizes are known to be sound.
     [[nodiscard]] uint64_t fileSize() const { return dataOffset + rowStride() * height; }

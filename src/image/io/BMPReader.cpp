@@ -33,6 +33,7 @@ public:
     BMPBody(const BMPHeader& header, std::span<const uint8_t> bytes) : header_(header), bytes_(bytes) {}
 
     [[nodiscard]] ReadWriteResult decode(DecodedLayout output, uint8_t* pixels) const {
+        if (!masksAreTheStoredOrder()) return RD_FAIL;
         switch (header_.bitCount()) {
             case 8: return decodeIndexed(output, pixels);
             case 24: decodeRows(layout::BGR888::load, output, pixels); return RD_SUCCESS;
@@ -49,6 +50,17 @@ private:
     }
 
     [[nodiscard]] size_t pixelBytes() const { return header_.bitCount() / 8; }
+
+    /// Whether the masks, if any, put blue, green, red and alpha in bytes 0 to 3 as an uncompressed file has them. An
+    /// alpha mask of 0 leaves byte 3 to be read as an uncompressed file's.
+    [[nodiscard]] bool masksAreTheStoredOrder() const {
+        constexpr uint32_t kStoredOrder[] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+        for (uint32_t channel = 0; channel < header_.maskCount(); ++channel) {
+            const auto mask = loadLittleEndian<uint32_t>(&bytes_[channel * BMPHeader::kMaskBytes]);
+            if (mask != kStoredOrder[channel] && !(channel == 3 && mask == 0)) return false;
+        }
+        return true;
+    }
 
     /// All that lies between the info header and the rows.
     [[nodiscard]] std::span<const uint8_t> palette() const {
@@ -107,7 +119,8 @@ ReadWriteResult readBMPPixels(std::istream& in, std::span<uint8_t> pixels, Pixel
     if (!output) return RD_WRONG_COLOR_FORMAT;
 
     const std::optional<BMPHeader> header = BMPHeader::read(in.seekg(0));
-    if (!header || header->dataOffset < BMPHeader::kBytes || header->width < 0 || header->height < 0) {
+    if (!header || header->dataOffset < BMPHeader::kBytes + header->maskCount() * BMPHeader::kMaskBytes ||
+        header->width < 0 || header->height < 0) {
         return RD_FAIL_READ_HEADER;
     }
     if (header->compression != BMPHeader::kUncompressed && header->compression != BMPHeader::kBitFields) return RD_FAIL;

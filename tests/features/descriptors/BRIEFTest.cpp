@@ -273,7 +273,7 @@ TEST(FeatureDescriptor, RecordsComeFromTheFrameOnAnyThreadAndLastThroughItsClone
     EXPECT_EQ(frame->referenceCount(), 1u);
 
     frame->setSelfPose(0, 0);
-    const FramePtr clone = frame->clone(0);
+    const FramePtr clone = Frame::clone(frame, 0);
     frame.reset();
     for (const FeaturePoint& feature : clone->features()) {
         // Another frame's records would land in the memory of the first, had that been given back.

@@ -63,7 +63,17 @@ const Bytes kPalette = {3, 2, 1, 0, 50, 100, 200, 0};
 const Bytes kIndices = {0, 9, 9, 9, 1, 9, 9, 9};
 const std::string kBMP8 = bmp(1, 2, 8, kPalette, kIndices);
 const std::string kBMP24 = bmp(1, 2, 24, {}, {3, 2, 1, 0, 50, 100, 200, 0});
-const std::string kBMP32 = bmp(1, 2, 32, {}, {3, 2, 1, 77, 50, 100, 200, 88});
+const Bytes kRows32 = {3, 2, 1, 77, 50, 100, 200, 88};
+const std::string kBMP32 = bmp(1, 2, 32, {}, kRows32);
+
+/// `kBMP32` with bit fields: the masks of red, green, blue and perhaps alpha, in an info header of `infoSize` bytes.
+std::string bitFields(std::initializer_list<uint32_t> masks, int infoSize = 40) {
+    Bytes stored;
+    for (const uint32_t mask : masks) {
+        for (int shift = 0; shift < 32; shift += 8) stored.push_back(static_cast<uint8_t>(mask >> shift));
+    }
+    return with(with(bmp(1, 2, 32, stored, kRows32), kCompression, 3), kInfoSize, infoSize);
+}
 
 constexpr uint8_t kUntouched = 0xEE;
 
@@ -134,7 +144,10 @@ TEST(BMP, DecodesEveryDepthTopDownIntoEveryFormat) {
     behindLongHeader.insert(behindLongHeader.end(), kPalette.begin(), kPalette.end());
     const std::string longHeader = with(bmp(1, 2, 8, behindLongHeader, kIndices), kInfoSize, 108);
 
-    for (const std::string& file : {kBMP8, longHeader, kBMP24, kBMP32, with(kBMP32, kCompression, 3)}) {
+    const std::string withMasks[] = {bitFields({0xFF0000, 0xFF00, 0xFF}),
+                                     bitFields({0xFF0000, 0xFF00, 0xFF, 0xFF000000}, 56),
+                                     bitFields({0xFF0000, 0xFF00, 0xFF, 0}, 56)};
+    for (const std::string& file : {kBMP8, longHeader, kBMP24, kBMP32, withMasks[0], withMasks[1], withMasks[2]}) {
         const bool hasAlpha = file[28] == 32;
         const uint8_t top = hasAlpha ? 88 : 255;
         const uint8_t bottom = hasAlpha ? 77 : 255;
@@ -169,6 +182,10 @@ TEST(BMP, RefusesDamagedFilesWithoutWriting) {
         {"no palette", bmp(1, 2, 8, {}, kIndices), RD_FAIL_READ_DATA},
         {"palette beyond the pixels", with(kBMP8, kInfoSize, UINT32_MAX), RD_FAIL_READ_DATA},
         {"run-length", with(kBMP8, kCompression, 1), RD_FAIL},
+        {"masks of red and blue exchanged", bitFields({0xFF, 0xFF00, 0xFF0000}), RD_FAIL},
+        {"a mask of two channels", bitFields({0xFF0000, 0xFFFF, 0xFF}), RD_FAIL},
+        {"alpha in the byte of blue", bitFields({0xFF0000, 0xFF00, 0xFF, 0xFF}, 56), RD_FAIL},
+        {"masks in the pixels", with(kBMP32, kCompression, 3), RD_FAIL_READ_HEADER},
         {"16 bits", bmp(1, 2, 16, {}, kIndices), RD_FAIL},
         {"no planes", with(kBMP24, kPlanesAndBits, 24 << 16), RD_FAIL},
     };
