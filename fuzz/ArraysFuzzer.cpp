@@ -38,7 +38,7 @@ void loadFeatureList(std::istringstream& in) {
 
     const FramePtr frame = makeRef<Frame>(list);
     for (const FeaturePoint& feature : frame->features()) {
-        if (const uint8_t* descriptor = feature.descriptorData()) touch(std::span(descriptor, 1));
+        touch(feature.descriptorData());
     }
 }
 

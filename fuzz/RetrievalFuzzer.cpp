@@ -45,12 +45,14 @@ struct Query {
     uint8_t descriptorBytes = 1;
 };
 
-/// For each vocabulary, descriptors of its length cut from the pattern, each with a packed word behind it.
+/// For each vocabulary, descriptors of the length that the prototypes expect, as an application's would be, cut from
+/// the pattern, each with a packed word behind it.
 class QueryImage {
 public:
-    QueryImage(std::span<const VocabularyRecord> records, std::span<const uint8_t> pattern) {
-        for (const VocabularyRecord& record : records) {
-            const size_t length = record.vocabulary->descriptorBytes() + sizeof(uint32_t);
+    QueryImage(std::span<const VocabularyRecord> records, const Query& query) {
+        const std::span<const uint8_t> pattern = query.pattern;
+        const size_t length = query.descriptorBytes + sizeof(uint32_t);
+        for (size_t group = 0; group < records.size(); ++group) {
             for (int i = 0; i < kQueryDescriptors; ++i) {
                 std::vector<uint8_t>& descriptor = storage_.emplace_back(length);
                 for (size_t j = 0; j < length && !pattern.empty(); ++j) {
@@ -87,7 +89,7 @@ void requireSavedAsLoaded(const BagOfWords& database, BagOfWords& copy) {
 }
 
 void queryDatabase(const BagOfWords& database, const Query& query) {
-    const QueryImage image(database.records(), query.pattern);
+    const QueryImage image(database.records(), query);
     BoundedHeap best(5, 0);
     database.findTopK(image.image(), best, nullptr);
     for (const BoundedHeap::Entry& entry : best.entries) {
@@ -102,7 +104,7 @@ void queryDatabase(const BagOfWords& database, const Query& query) {
 
 void loadBagOfWords(std::istream& in, const Query& query) {
     BagOfWords database;
-    if (!database.load(in)) return;
+    if (!database.load(in, query.descriptorBytes)) return;
     queryDatabase(database, query);
     BagOfWords copy;
     requireSavedAsLoaded(database, copy);

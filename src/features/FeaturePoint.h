@@ -103,7 +103,9 @@ struct FeaturePoint {
     constexpr void setDescriptor(const DescriptorRecord* record) { descriptor = record; }
 
     /// The descriptor's bytes; null if there are none yet.
-    [[nodiscard]] constexpr const uint8_t* descriptorData() const { return descriptor ? descriptor->data : nullptr; }
+    [[nodiscard]] constexpr std::span<const uint8_t> descriptorData() const {
+        return descriptor ? descriptor->data : std::span<const uint8_t>();
+    }
 };
 
 }  // namespace kelm

@@ -62,7 +62,8 @@ void Frame::appendPackedFeature(std::span<const uint8_t> record, Size packedSize
     FeaturePoint& point = features_.emplace_back();
     decodePackedFeature(loadLittleEndian<uint32_t>(record.last(kPackedWordSize).data()), point, packedSize);
     if (void* cell = core::scratchAllocate(this, sizeof(DescriptorRecord))) {
-        point.setDescriptor(std::construct_at(static_cast<DescriptorRecord*>(cell), DescriptorRecord{record.data()}));
+        point.setDescriptor(std::construct_at(static_cast<DescriptorRecord*>(cell),
+                                              DescriptorRecord{record.first(record.size() - kPackedWordSize)}));
     }
 }
 

@@ -92,8 +92,11 @@ bool packedWordWithin(uint32_t word, const Vector2D& centre, float radius) {
 void writePackedRecord(std::span<uint8_t> record, const FeaturePoint& feature, Size imageSize) {
     uint32_t word = 0;
     encodePackedFeature(word, feature, imageSize);
-    uint8_t* descriptorEnd = std::copy_n(feature.descriptorData(), record.size() - kPackedWordSize, record.data());
-    storeLittleEndian<uint32_t>(descriptorEnd, word);
+    const std::span<uint8_t> bytes = record.first(record.size() - kPackedWordSize);
+    const std::span<const uint8_t> descriptor = feature.descriptorData();
+    const size_t copied = std::min(bytes.size(), descriptor.size());
+    std::fill(std::copy_n(descriptor.begin(), copied, bytes.begin()), bytes.end(), 0);
+    storeLittleEndian<uint32_t>(record.last(kPackedWordSize).data(), word);
 }
 
 }  // namespace kelm

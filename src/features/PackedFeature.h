@@ -60,10 +60,11 @@ void decodePackedFeature(uint32_t word, FeaturePoint& feature, Size imageSize);
 
 /// Whether a feature can be written as a packed record: its kind is known and its descriptor computed.
 [[nodiscard]] constexpr bool isPackable(const FeaturePoint& feature) {
-    return isKnownKind(feature.kind) && feature.descriptorData() != nullptr;
+    return isKnownKind(feature.kind) && feature.descriptor != nullptr && feature.descriptor->data.data() != nullptr;
 }
 
-/// Fills `record` with the first bytes of a packable feature's descriptor and, in its last four, the word.
+/// Fills `record` with the first bytes of a packable feature's descriptor, zeros where the descriptor is shorter, and,
+/// in its last four, the word.
 void writePackedRecord(std::span<uint8_t> record, const FeaturePoint& feature, Size imageSize);
 
 /// An image as the addresses of its packed records, which live elsewhere.

@@ -94,8 +94,9 @@ public:
     /// Works for any kind of clustering. False when the stream fails.
     [[nodiscard]] bool save(std::ostream& stream) const override;
 
-    /// The prototypes must be like those of the database that was saved. The stream decides whether labels are kept.
-    /// Every failure leaves the database empty.
+    /// The prototypes must be like those of the database that was saved; a vocabulary for descriptors of another
+    /// length than the prototype's gives false. The stream decides whether labels are kept. Every failure leaves the
+    /// database empty.
     [[nodiscard]] bool load(std::istream& stream) override;
 
     /// Empty for a word that the database does not know.

@@ -114,7 +114,10 @@ void BagOfFeatures::loadRecords(std::istream& stream) {
     while (records_.size() < count && reader.ok()) {
         const auto firstWordId = reader.read<uint32_t>();
         records_.push_back({vocabularyPrototype_->clone(), firstWordId});
-        records_.back().vocabulary->load(stream);
+        Vocabulary& vocabulary = *records_.back().vocabulary;
+        vocabulary.load(stream);
+        // Queries bring descriptors of the prototype's length, whatever the stream says.
+        if (vocabulary.descriptorBytes() != vocabularyPrototype_->descriptorBytes()) reader.fail();
     }
 }
 

@@ -4,6 +4,7 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -91,6 +92,10 @@ public:
     /// database; one that is in error beforehand gives false and changes nothing.
     [[nodiscard]] virtual bool load(std::istream& stream);
 
+    /// The same, for queries whose descriptors have `descriptorBytes` bytes: a vocabulary for any other length gives
+    /// false too.
+    [[nodiscard]] bool load(std::istream& stream, std::optional<uint8_t> descriptorBytes);
+
     /// Writes a u8 count and the vocabularies. False when the stream fails or there are more than 255.
     [[nodiscard]] bool saveVocabularies(std::ostream& stream) const;
 
@@ -143,7 +148,7 @@ private:
 
     [[nodiscard]] std::span<const uint16_t> postingList(uint32_t word) const;
     [[nodiscard]] QueryScores scoreDocuments(const ImageDescriptors& query) const;
-    [[nodiscard]] bool loadContents(std::istream& stream);
+    [[nodiscard]] bool loadContents(std::istream& stream, std::optional<uint8_t> descriptorBytes);
 
     /// Per word.
     std::vector<PostingList> postings_;

@@ -7,6 +7,7 @@
 //     list of u32 last documents, list of u8 document flags
 
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string_view>
 #include <utility>
@@ -67,23 +68,29 @@ bool BagOfWords::save(std::ostream& stream) const {
 }
 
 bool BagOfWords::load(std::istream& stream) {
+    return load(stream, std::nullopt);
+}
+
+bool BagOfWords::load(std::istream& stream, std::optional<uint8_t> descriptorBytes) {
     bool loaded = false;
     if (stream.good()) {
         clear();
-        loaded = loadContents(stream);
+        loaded = loadContents(stream, descriptorBytes);
         if (!loaded) clear();
     }
     recalculateStatistics();
     return loaded;
 }
 
-bool BagOfWords::loadContents(std::istream& stream) {
+bool BagOfWords::loadContents(std::istream& stream, std::optional<uint8_t> descriptorBytes) {
     BinaryReader reader(stream);
     const auto documents = reader.read<uint32_t>();
     const auto words = reader.read<uint32_t>();
     for (auto left = reader.read<uint32_t>(); left > 0; --left) {
         std::unique_ptr<Vocabulary> vocabulary = loadVocabulary(stream);
-        if (!vocabulary) return false;
+        if (!vocabulary || vocabulary->descriptorBytes() != descriptorBytes.value_or(vocabulary->descriptorBytes())) {
+            return false;
+        }
         addVocabulary(std::move(vocabulary));
     }
     assignWordIds();

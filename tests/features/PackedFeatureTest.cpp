@@ -85,7 +85,7 @@ protected:
         FeaturePoint feature{random.integer(0, size.width - 1), random.integer(0, size.height - 1)};
         feature.kind = static_cast<FeatureKind>(kind);
         feature.orientation = static_cast<int16_t>(random.integer(-31416, 31415));
-        records[index].data = &bytes[16 * index];
+        records[index].data = std::span(bytes).subspan(16 * index, 16);
         feature.setDescriptor(&records[index]);
         return frame->features().emplace_back(feature);
     }
@@ -121,9 +121,8 @@ TEST_F(DescribedFrame, ComesBackFromItsStoredList) {
             EXPECT_NEAR(after.x, before.x, step);
             EXPECT_NEAR(after.y, before.y, step);
             EXPECT_NEAR(after.orientation, before.orientation, 3928);
-            EXPECT_TRUE(std::equal(before.descriptorData(),
-                                   before.descriptorData() + lengths[static_cast<size_t>(before.kind)],
-                                   after.descriptorData()));
+            EXPECT_TRUE(std::ranges::equal(before.descriptorData().first(lengths[static_cast<size_t>(before.kind)]),
+                                           after.descriptorData()));
         }
     }
 }
@@ -169,13 +168,18 @@ TEST_F(DescribedFrame, PacksIntoABufferGroupedByKind) {
     ASSERT_TRUE(frame->packFeatures(5, buffer, out));
     EXPECT_EQ(out.objectHint, 6);
     EXPECT_THAT(out.groups, ElementsAre(ElementsAre(&buffer[9]), IsEmpty(), ElementsAre(&buffer[0], &buffer[18])));
-    EXPECT_TRUE(std::equal(&buffer[9], &buffer[14], frame->feature(3).descriptorData()));
+    EXPECT_TRUE(std::equal(&buffer[9], &buffer[14], frame->feature(3).descriptorData().begin()));
     EXPECT_EQ(loadLittleEndian<uint32_t>(&buffer[14]), wordOf(frame->feature(3), {640, 480}));
 
     ASSERT_TRUE(frame->packFeatures(std::vector<uint32_t>{0, 1, 3}, buffer, out));
     EXPECT_THAT(out.groups, ElementsAre(IsEmpty(), IsEmpty(), ElementsAre(&buffer[0], &buffer[7])));
     ASSERT_TRUE(frame->packFeatures(std::vector<uint32_t>{2}, buffer, out));
     EXPECT_THAT(out.groups, ElementsAre(ElementsAre(&buffer[0])));
+
+    // A length beyond the descriptor's is filled with zeros.
+    ASSERT_TRUE(frame->packFeatures(20, buffer, out));
+    EXPECT_TRUE(std::ranges::equal(std::span(buffer).first(16), frame->feature(1).descriptorData()));
+    EXPECT_THAT(std::span(buffer).subspan(16, 4), testing::Each(0));
 }
 
 TEST_F(DescribedFrame, PackingStopsAtTheLastRecordThatFits) {

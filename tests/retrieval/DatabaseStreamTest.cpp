@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "retrieval/clustering/ApproximateKMeansB.h"
+#include "retrieval/clustering/KMeansB.h"
 #include "support/ImageDatabases.h"
 
 namespace kelm {
@@ -167,6 +168,38 @@ TEST(BagOfFeaturesStream, RefusesWhatItCannotUse) {
     for (const auto& [fault, bytes] : kCases) {
         EXPECT_FALSE(loadFrom(database, bytes)) << fault;
         EXPECT_FALSE(database.keepsLabels()) << fault;
+    }
+}
+
+/// One word, for descriptors of `length` bytes.
+std::unique_ptr<Vocabulary> oneWordVocabulary(uint8_t length) {
+    const test::Descriptors word{std::vector<uint8_t>(length, 7)};
+    return std::make_unique<Vocabulary>(std::make_unique<KMeansB>(length, test::addressesOf(word)), 1, 1, 1.0f);
+}
+
+/// An image of one feature whose descriptor is `length` bytes.
+test::OwningImage imageOfLength(uint8_t length) {
+    return test::OwningImage({{test::packedRecord(std::vector<uint8_t>(length, 7), test::packedWordAt(0, 0))}});
+}
+
+TEST(DatabaseStream, RefusesVocabulariesForDescriptorsOfAnotherLength) {
+    BagOfFeatures stored(nullptr, oneWordVocabulary(64), Weighting::Product, false);
+    stored.addVocabulary(oneWordVocabulary(64));
+    test::ImageList source({imageOfLength(64)});
+    stored.reset(&source);
+    const std::string form = savedForm(stored);
+
+    BagOfFeatures sameLength(nullptr, oneWordVocabulary(64), Weighting::Product, false);
+    EXPECT_TRUE(loadFrom(sameLength, form));
+    BagOfFeatures shorter(nullptr, oneWordVocabulary(32), Weighting::Product, false);
+    EXPECT_FALSE(loadFrom(shorter, form));
+    EXPECT_EQ(shorter.findBestMatch(imageOfLength(32)), BagOfFeatures::kNoMatch);
+
+    const std::string words = savedForm(SmallBagOfWords());
+    for (const uint8_t expected : {3, 2, 4}) {
+        BagOfWords loaded;
+        std::istringstream stream(words);
+        EXPECT_EQ(loaded.load(stream, expected), expected == 3) << int{expected};
     }
 }
 

@@ -1,14 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace kelm {
 
 /// The head of a feature's descriptor, in the scratch memory of its frame.
 struct DescriptorRecord {
-    /// Null until the descriptor is computed. The bytes then follow this head or, in a frame that was rebuilt from a
+    /// Empty until the descriptor is computed. The bytes then follow this head or, in a frame that was rebuilt from a
     /// `PackedFeatureList`, lie in that list.
-    const uint8_t* data = nullptr;
+    std::span<const uint8_t> data;
 };
 
 }  // namespace kelm

@@ -33,7 +33,7 @@ bool FeatureDescriptor::saveParameters(std::string_view section, Settings& setti
 std::span<uint8_t> FeatureDescriptor::beginRecord(DescriptorRecord& record) const {
     const std::span data(reinterpret_cast<uint8_t*>(&record + 1), recordLength());
     std::fill(data.begin(), data.end(), 0);
-    record.data = data.data();
+    record.data = data;
     return data;
 }
 

@@ -21,8 +21,9 @@ class Settings;
 /// feature, on any number of threads; then set image and frame to none. The records go with the frame.
 class FeatureDescriptor {
 public:
-    /// The distance between the data of two records.
-    using DistanceFunction = int (*)(const uint8_t* a, const uint8_t* b);
+    /// The distance between the data of two records. Records that cannot be of this descriptor's layout, empty ones
+    /// among them, are at `maxDistance`.
+    using DistanceFunction = int (*)(std::span<const uint8_t> a, std::span<const uint8_t> b);
 
     FeatureDescriptor(const FeatureDescriptor&) = delete;
     FeatureDescriptor& operator=(const FeatureDescriptor&) = delete;

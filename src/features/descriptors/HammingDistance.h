@@ -15,11 +15,13 @@ namespace kelm {
     return bitCount / 2 - bitCount / 16;
 }
 
-/// For records of one block, of 32, 64, 128, 256 or 512 bits; null for other sizes.
+/// For records of one block, of 32, 64, 128, 256 or 512 bits; null for other sizes. A record of another length than
+/// one block is at `maxHammingDistance` from every other.
 [[nodiscard]] FeatureDescriptor::DistanceFunction hammingDistanceFunction(int bitCount);
 
 /// For records of a level byte and a block for each level, of 32, 64, 128 or 256 bits; null for other sizes.
-/// Compares the blocks of the lower of the two levels. A null record is at `maxHammingDistance` from every other.
+/// Compares the blocks of the lower of the two levels. Two records are at `maxHammingDistance` when either is empty,
+/// their lengths differ or are not a level byte and whole blocks, or that level has no block.
 [[nodiscard]] FeatureDescriptor::DistanceFunction levelHammingDistanceFunction(int bitCount);
 
 }  // namespace kelm

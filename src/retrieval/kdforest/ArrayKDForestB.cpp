@@ -1,6 +1,7 @@
 #include "retrieval/kdforest/ArrayKDForestB.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/BinaryStream.h"
 
@@ -33,7 +34,10 @@ void ArrayKDForestB::save(std::ostream& stream) const {
 }
 
 void ArrayKDForestB::load(std::istream& stream) {
-    clear();
+    std::vector<uint8_t> columns(columnBytes().begin(), columnBytes().end());
+    std::vector<TreeArray> trees = std::exchange(trees_, {});
+    std::vector<BucketEntry> pool = std::exchange(pool_, {});
+
     BinaryReader reader(stream);
     loadColumns(reader);
 
@@ -48,7 +52,9 @@ void ArrayKDForestB::load(std::istream& stream) {
 
     if (reader.ok() && isSound(kValueLimit)) return;
     reader.fail();
-    clear();
+    restoreColumns(std::move(columns));
+    trees_ = std::move(trees);
+    pool_ = std::move(pool);
 }
 
 bool ArrayKDForestB::equals(const ArrayKDForestB& other) const {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "retrieval/BoundedHeap.h"
@@ -85,7 +86,7 @@ public:
 
     virtual void save(std::ostream& stream) const = 0;
 
-    /// A stream that runs short or holds no sound forest is left failed, and the forest without trees.
+    /// A stream that runs short or holds no sound forest is left failed, and the forest as it was.
     virtual void load(std::istream& stream) = 0;
 
     [[nodiscard]] virtual std::string_view name() const = 0;
@@ -127,6 +128,9 @@ protected:
 
     /// Fails the reader, and keeps the columns, when the stored ones are incomplete, none or too many.
     void loadColumns(BinaryReader& reader);
+
+    /// Puts back columns that a failed `loadColumns` replaced.
+    void restoreColumns(std::vector<uint8_t> columns) { columnBytes_ = std::move(columns); }
 
 private:
     const DescriptorDataset& dataset_;

@@ -2,6 +2,7 @@
 #include <istream>
 #include <iterator>
 #include <ostream>
+#include <utility>
 
 #include "core/BinaryStream.h"
 #include "core/linux/MappedMemoryManagerImpl.h"
@@ -45,7 +46,12 @@ void PooledKDForestB::save(std::ostream& stream) const {
 }
 
 void PooledKDForestB::load(std::istream& stream, const std::string& fileName, uint64_t baseOffset) {
-    clear();
+    std::vector<uint8_t> columns(columnBytes().begin(), columnBytes().end());
+    std::vector<uint32_t> roots = std::exchange(roots_, {});
+    std::vector<uint32_t> freeList = std::exchange(freeList_, {});
+    std::vector<Node> nodes = std::exchange(nodes_, {});
+    const uint32_t itemBudget = itemBudget_;
+
     BinaryReader reader(stream);
     loadColumns(reader);
     itemBudget_ = reader.read<uint32_t>();
@@ -55,7 +61,11 @@ void PooledKDForestB::load(std::istream& stream, const std::string& fileName, ui
 
     if (reader.ok() && isSound()) return;
     reader.fail();
-    clear();
+    restoreColumns(std::move(columns));
+    roots_ = std::move(roots);
+    freeList_ = std::move(freeList);
+    nodes_ = std::move(nodes);
+    itemBudget_ = itemBudget;
 }
 
 void PooledKDForestB::readNodes(std::istream& stream, const std::string& fileName, uint64_t baseOffset) {

@@ -158,7 +158,7 @@ TEST_F(LocalizingMapTest, DescribesEachFeatureOfAViewOnceAndNumbersThoseItKeeps)
     EXPECT_EQ(view->referenceCount(), 2u);
     ASSERT_EQ(view->featureCount(), 255);
     for (int i = 1; i <= 255; ++i) {
-        EXPECT_EQ(*view->feature(i).descriptorData(), i);
+        EXPECT_THAT(view->feature(i).descriptorData(), ElementsAre(i));
         EXPECT_EQ(view->feature(i).level, i);
         EXPECT_EQ(view->feature(i).objectId, 7);
     }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Settings.h"
+#include "features/PackedFeatureList.h"
 #include "features/descriptors/PyramidBRIEF.h"
 #include "support/Images.h"
 #include "support/TestRandom.h"
@@ -35,7 +36,8 @@ Bytes recordOf(FeatureDescriptor& descriptor, const ImagePtr& image, const Featu
     descriptor.reserveRecords(1);
     DescriptorRecord& record = *descriptor.allocateRecord();
     descriptor.compute(record, feature);
-    return {record.data, record.data + descriptor.recordLength()};
+    EXPECT_EQ(record.data.size(), static_cast<size_t>(descriptor.recordLength()));
+    return {record.data.begin(), record.data.end()};
 }
 
 int onesIn(const Bytes& bytes) {
@@ -177,7 +179,7 @@ TEST(BRIEF, DistanceCountsDifferingBitsUnlessTheOnesRuleOutAMatch) {
         SCOPED_TRACE(byteCount);
         const BRIEF brief(byteCount);
         const auto distance = [&](const Bytes& a, const Bytes& b) {
-            return brief.distanceFunction()(withOnesCount(a).data(), withOnesCount(b).data());
+            return brief.distanceFunction()(withOnesCount(a), withOnesCount(b));
         };
         for (int trial = 0; trial < 50; ++trial) {
             const Bytes a = random.bytes(byteCount);
@@ -243,9 +245,9 @@ TEST(PyramidBRIEF, ComparesRecordsOnTheLowerOfTheirLevels) {
         };
         const Bytes low = atLevel(block(1, 3), 0, 3);
         const Bytes high = atLevel(block(0xff, 0), 2, 3);
-        EXPECT_EQ(distance(high.data(), atLevel(block(0xf0, 1), 2, 3).data()), 5);
-        EXPECT_EQ(distance(high.data(), low.data()), 3);
-        EXPECT_EQ(distance(low.data(), nullptr), maxDistance);
+        EXPECT_EQ(distance(high, atLevel(block(0xf0, 1), 2, 3)), 5);
+        EXPECT_EQ(distance(high, low), 3);
+        EXPECT_EQ(distance(low, {}), maxDistance);
     }
 }
 
@@ -279,7 +281,33 @@ TEST(FeatureDescriptor, RecordsComeFromTheFrameOnAnyThreadAndLastThroughItsClone
         // Another frame's records would land in the memory of the first, had that been given back.
         const Bytes expected = recordOf(brief, image, feature);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(feature.descriptor) % alignof(DescriptorRecord), 0u);
-        EXPECT_EQ(Bytes(feature.descriptorData(), feature.descriptorData() + 9), expected);
+        EXPECT_EQ(Bytes(feature.descriptorData().begin(), feature.descriptorData().end()), expected);
+    }
+}
+
+TEST(FeatureDescriptor, KeepsItsDistanceWithinRecordsFromAStoredList) {
+    const BRIEF brief(8);
+    const ChainPyramidBRIEF chain(8, 4, 400);
+    struct Case {
+        const FeatureDescriptor& descriptor;
+        uint32_t elementSize;
+        uint8_t fill;  // Of the level byte, test bytes and counts alike.
+        int distance;
+    };
+    const Case cases[] = {
+        {brief, 9 + 4, 5, 0},  {brief, 4, 5, 28},      {brief, 8 + 4, 5, 28},
+        {chain, 37 + 4, 3, 0}, {chain, 37 + 4, 4, 28}, {chain, 37 + 4, 200, 28},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.descriptor.describe() << ", elements of " << c.elementSize);
+        const ArrayDescriptor array[] = {{0, c.elementSize, 2}};
+        PackedFeatureList list(array, 64, 48);
+        const std::span<uint8_t> bytes = list.findEntry(0).bytes;
+        std::fill(bytes.begin(), bytes.end(), c.fill);
+        const Frame frame(list);
+        ASSERT_EQ(frame.featureCount(), 2);
+        EXPECT_EQ(c.descriptor.distanceFunction()(frame.feature(1).descriptorData(), frame.feature(2).descriptorData()),
+                  c.distance);
     }
 }
 

@@ -383,15 +383,32 @@ TEST(PointerlessKDForest, RefusesUnsoundTreesButNotUnreachableGarbage) {
         {"item beyond 24 bits", oneTree(1, 1, {kEmpty, bucket(0)}, {1, 0, kNone, 1 << 24})},
     };
     Indexed indexed(Descriptors{{1}, {9}});
+    const std::string before = savedForm(indexed.forest);
     for (const auto& [name, form] : unsound) {
         EXPECT_FALSE(loadsFrom(indexed.forest, form)) << name;
-        EXPECT_EQ(indexed.forest.treeCount(), 0u) << name;
+        EXPECT_EQ(savedForm(indexed.forest), before) << name;
     }
 
     EXPECT_TRUE(loadsFrom(indexed.forest, oneTree(1, 2, {kNone, item(1), kNone, bucket(9)}, {77, kNone})));
     EXPECT_THAT(allItems(indexed.forest), ElementsAre(1));
     EXPECT_TRUE(loadsFrom(indexed.forest, oneTree(1, 0, {item(1)})));
     EXPECT_EQ(savedForm(indexed.forest), oneTree(1, 1, {kEmpty, kEmpty}));
+}
+
+TEST(PointerlessKDForest, KeepsItsColumnsAndTreesThroughAFailedLoad) {
+    TestRandom random;
+    Indexed indexed(test::randomDescriptors(random, 20, 8));
+    PointerlessKDForestB& forest = indexed.forest;
+    const std::string before = savedForm(forest);
+
+    // The stream claims every byte of a descriptor for the column, and then ends.
+    EXPECT_FALSE(loadsFrom(forest, oneTree(255, 2, {0, inner(0, 25)})));
+    EXPECT_THAT(forest.columnBytes(), ElementsAre(8));
+    EXPECT_EQ(savedForm(forest), before);
+
+    forest.clear();
+    forest.build(range(0, 20), 0, 0, kNoLimit, 0);
+    EXPECT_EQ(forest.nearest(indexed.dataset.item(7), {.checks = 100}, {}), (Neighbour{7, 0}));
 }
 
 TEST(PointerlessKDForest, SurvivesDamagedStreams) {

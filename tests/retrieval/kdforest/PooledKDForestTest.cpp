@@ -213,6 +213,16 @@ TEST_F(PooledKDForest, RefusesUnsoundPools) {
     }
 }
 
+TEST_F(PooledKDForest, KeepsItsColumnsAndTreesThroughAFailedLoad) {
+    ASSERT_TRUE(loadsFrom(forest, twoLeaves));
+    std::string claimsEveryByte = twoLeaves;
+    claimsEveryByte[4] = '\xFF';
+
+    EXPECT_FALSE(loadsFrom(forest, claimsEveryByte.substr(0, claimsEveryByte.size() - 1)));
+    EXPECT_THAT(forest.columnBytes(), ElementsAre(1));
+    EXPECT_EQ(savedForm(forest), twoLeaves);
+}
+
 TEST_F(PooledKDForest, SurvivesDamagedStreams) {
     test::TestRandom random;
     const OwningDataset longest(test::randomDescriptors(random, 12, 255));
