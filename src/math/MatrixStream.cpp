@@ -35,6 +35,8 @@ void writeMatrix(std::ostream& stream, MatrixView<float> matrix) {
     BinaryWriter writer(stream);
     writer.write<int32_t>(matrix.rows());
     writer.write<int32_t>(matrix.cols());
+    // A stored matrix without columns may claim any number of rows, none of which has an element to write.
+    if (matrix.cols() == 0) return;
     for (int r = 0; r < matrix.rows(); ++r) {
         for (int c = 0; c < matrix.cols(); ++c) writer.write<float>(matrix.unchecked(r, c));
     }
