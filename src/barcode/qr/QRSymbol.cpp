@@ -110,23 +110,32 @@ std::span<uint8_t> QRSymbol::ecCodewords() {
     return std::span(codewords_).last(blockLayout().ecCodewords());
 }
 
-void QRSymbol::markFunctionPatterns() {
-    functionMap_.assign(modules_.size(), 1);
-    GridPainter reserve(functionMap_, size_, 0);
+void QRSymbol::mapDataModules(int version, std::vector<uint8_t>& map) {
+    if (!isQRVersion(version)) {
+        map.clear();
+        return;
+    }
+    const int size = qrSizeOfVersion(version);
+    map.assign(static_cast<size_t>(size) * size, 1);
+    GridPainter reserve(map, size, 0);
 
     // The finder patterns, each with its separator and its part of the format information.
     reserve.rectangle(0, 0, 9, 9);
-    reserve.rectangle(0, size_ - 8, 9, 8);
-    reserve.rectangle(size_ - 8, 0, 8, 9);
+    reserve.rectangle(0, size - 8, 9, 8);
+    reserve.rectangle(size - 8, 0, 8, 9);
 
-    reserve.rectangle(kTimingLine, 0, 1, size_);
-    reserve.rectangle(0, kTimingLine, size_, 1);
-    forEachAlignmentCentre(version_, [&](ModulePosition centre) { reserve.square(centre, 2); });
+    reserve.rectangle(kTimingLine, 0, 1, size);
+    reserve.rectangle(0, kTimingLine, size, 1);
+    forEachAlignmentCentre(version, [&](ModulePosition centre) { reserve.square(centre, 2); });
 
-    if (version_ >= kFirstQRVersionWithInfo) {
-        reserve.rectangle(0, size_ - 11, 6, 3);
-        reserve.rectangle(size_ - 11, 0, 3, 6);
+    if (version >= kFirstQRVersionWithInfo) {
+        reserve.rectangle(0, size - 11, 6, 3);
+        reserve.rectangle(size - 11, 0, 3, 6);
     }
+}
+
+void QRSymbol::markFunctionPatterns() {
+    mapDataModules(version_, functionMap_);
 }
 
 // The bits snake through strips two modules wide, from the bottom-right corner up, down again, and so on to the left.

@@ -59,6 +59,10 @@ public:
     /// there is none. The view lasts until the symbol changes.
     [[nodiscard]] MatrixView<uint8_t> modules() const;
 
+    /// Sets `map` to the modules of a symbol of `version`, row after row: 1 for one that carries codewords, 0 for one
+    /// of a function pattern. Empty for a version that does not exist.
+    static void mapDataModules(int version, std::vector<uint8_t>& map);
+
     /// Height over width: 1 for a QR symbol, 0.4 for a generated linear one, and as measured for one that was read.
     [[nodiscard]] float heightRatio() const { return heightRatio_; }
     void setHeightRatio(float ratio) { heightRatio_ = ratio; }
