@@ -120,9 +120,14 @@ bool BarcodeDetector::decodeModules(int size, int version) {
     const MatrixView<uint8_t> grid(modules_.data(), size, size);
     if (decoder_.decode(grid, version)) return true;
 
-    // Earlier frames may outvote this one, so the vote speaks only for a symbol that looks like it.
-    return voteGrid_.accumulate(modules_, size) && voteGrid_.agrees(modules_) && voteGrid_.majority(modules_) &&
-           decoder_.decode(grid, version);
+    // Earlier frames outvote this one, so they may vote for it only if they showed the same symbol. Another of the
+    // same version has the same function patterns, so only the data modules tell the two apart: a damaged sample
+    // shares 80 to 90 % of them with the vote of its own symbol, and about half with that of another, more only when
+    // the two texts are much alike. The sample is judged before it joins, or it would vote for itself.
+    constexpr float kLeastAgreement = 0.7f;
+    QRSymbol::mapDataModules(version, dataModules_);
+    if (voteGrid_.frames() > 0 && voteGrid_.agreement(modules_, dataModules_) <= kLeastAgreement) voteGrid_.reset();
+    return voteGrid_.accumulate(modules_, size) && voteGrid_.majority(modules_) && decoder_.decode(grid, version);
 }
 
 bool BarcodeDetector::readLinear(const Camera& camera) {
