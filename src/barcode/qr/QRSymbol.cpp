@@ -140,11 +140,10 @@ void QRSymbol::markFunctionPatterns() {
 
 // The bits snake through strips two modules wide, from the bottom-right corner up, down again, and so on to the left.
 template <typename Visitor>
-void QRSymbol::forEachDataModule(Visitor visit) {
+void QRSymbol::forEachDataModule(Visitor visit) const {
     const int size = size_;
     const int mask = mask_;
     const uint8_t* const carriesData = functionMap_.data();
-    uint8_t* const modules = modules_.data();
 
     bool upward = true;
     for (int right = size - 1; right > 0; right -= 2, upward = !upward) {
@@ -154,7 +153,7 @@ void QRSymbol::forEachDataModule(Visitor visit) {
             const auto masks = qrMaskRow(row);
             for (const int column : {right, right - 1}) {
                 const int index = row * size + column;
-                if (carriesData[index] != 0) visit(modules[index], masks[column] >> mask & 1);
+                if (carriesData[index] != 0) visit(index, masks[column] >> mask & 1);
             }
         }
     }
@@ -167,8 +166,8 @@ void QRSymbol::placeCodewords() {
     blockLayout().forEachCodeword([&](int stored, int placed) { stream[placed] = codewords_[stored]; });
 
     size_t bit = 0;
-    forEachDataModule([&](uint8_t& value, int maskBit) {
-        value = static_cast<uint8_t>((stream[bit / 8] >> (7 - bit % 8) & 1) ^ maskBit);
+    forEachDataModule([&](int index, int maskBit) {
+        modules_[index] = static_cast<uint8_t>((stream[bit / 8] >> (7 - bit % 8) & 1) ^ maskBit);
         ++bit;
     });
 }
@@ -177,14 +176,37 @@ void QRSymbol::extractCodewords() {
     InterleavedCodewords stream{};
     size_t bit = 0;
     uint32_t latestBits = 0;
-    forEachDataModule([&](uint8_t value, int maskBit) {
-        latestBits = latestBits << 1 | (value ^ maskBit);
+    forEachDataModule([&](int index, int maskBit) {
+        latestBits = latestBits << 1 | (modules_[index] ^ maskBit);
         stream[bit++ / 8] = static_cast<uint8_t>(latestBits);
     });
 
     const QRBlockLayout layout = blockLayout();
     codewords_.resize(layout.totalCodewords);
     layout.forEachCodeword([&](int stored, int placed) { codewords_[stored] = stream[placed]; });
+}
+
+float QRSymbol::leastBlockAgreement(MatrixView<uint8_t> grid) const {
+    if (symbologyType_ != BarcodeType::QR || grid.rows() < size_ || grid.cols() < size_) return 0;
+    const QRBlockLayout layout = blockLayout();
+
+    std::array<int, kMaxQRBlocks> alike{};
+    std::array<int, kMaxQRBlocks> counted{};
+    int bit = 0;
+    forEachDataModule([&](int index, int /*maskBit*/) {
+        const int placed = bit++ / 8 - layout.dataCodewords();
+        if (placed < 0 || placed >= layout.ecCodewords()) return;
+        const auto block = static_cast<size_t>(placed % layout.blockCount);
+        const uint8_t value = grid.unchecked(index / size_, index % size_) != 0 ? kLight : kDark;
+        alike[block] += value == modules_[index] ? 1 : 0;
+        ++counted[block];
+    });
+
+    float least = 1;
+    for (size_t block = 0; block < static_cast<size_t>(layout.blockCount); ++block) {
+        least = std::min(least, static_cast<float>(alike[block]) / static_cast<float>(counted[block]));
+    }
+    return least;
 }
 
 void QRSymbol::changeMask(int mask) {
