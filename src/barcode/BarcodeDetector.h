@@ -79,9 +79,10 @@ private:
 
     /// Of the last code that was located, in pixels of the frame.
     std::array<Vector2D, 4> corners_;
-    /// The modules sampled from it, row after row, and which of them carry codewords.
+    /// The modules sampled from it, row after row, which of them carry codewords, and the vote of the frames.
     std::vector<uint8_t> modules_;
     std::vector<uint8_t> dataModules_;
+    std::vector<uint8_t> votedModules_;
 };
 
 }  // namespace kelm

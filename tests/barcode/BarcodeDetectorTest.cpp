@@ -234,6 +234,8 @@ TEST(BarcodeDetector, VotesForTheSymbolInViewAndNeverForTheOneBefore) {
         for (uint64_t seed = 1; seed <= kTextsPerVersion; ++seed) {
             const std::string before = test::textFillingQRVersion(version, QRLevel::L, seed);
             const std::string after = test::textFillingQRVersion(version, QRLevel::L, seed + kTextsPerVersion);
+            std::string next = before;
+            next.back() = next.back() == 'z' ? 'a' : static_cast<char>(next.back() + 1);
             SCOPED_TRACE(testing::Message() << "version " << version << ", texts " << seed);
             const auto readAfterFourOf = [&](std::string_view earlier, std::string_view present) {
                 BarcodeDetector detector;
@@ -242,6 +244,7 @@ TEST(BarcodeDetector, VotesForTheSymbolInViewAndNeverForTheOneBefore) {
             };
             EXPECT_EQ(readAfterFourOf(before, before), before);
             EXPECT_EQ(readAfterFourOf(before, after), "");
+            EXPECT_EQ(readAfterFourOf(before, next), "");
         }
     }
 }
