@@ -117,12 +117,32 @@ BarcodeDetector::QROutcome BarcodeDetector::readQR(const Camera& camera) {
 }
 
 bool BarcodeDetector::decodeModules(int size, int version) {
-    const MatrixView<uint8_t> grid(modules_.data(), size, size);
-    if (decoder_.decode(grid, version)) return true;
+    // Damaged samples of one symbol are alike in 80 to 90 % of the modules below, samples of two symbols in about half.
+    constexpr float kLeastAgreement = 0.7f;
 
-    // Earlier frames may outvote this one, so the vote speaks only for a symbol that looks like it.
-    return voteGrid_.accumulate(modules_, size) && voteGrid_.agrees(modules_) && voteGrid_.majority(modules_) &&
-           decoder_.decode(grid, version);
+    const MatrixView<uint8_t> sample(modules_.data(), size, size);
+    if (decoder_.decode(sample, version)) return true;
+
+    // Earlier frames outvote this one, so they may vote for it only if they showed the same symbol. Another of the
+    // same version has the same function patterns, so only the data modules tell the two apart. The sample is judged
+    // before it joins, or it would vote for itself.
+    QRSymbol::mapDataModules(version, dataModules_);
+    if (voteGrid_.frames() > 0 && voteGrid_.agreement(modules_, dataModules_) <= kLeastAgreement) voteGrid_.reset();
+
+    votedModules_.resize(modules_.size());
+    const MatrixView<uint8_t> voted(votedModules_.data(), size, size);
+    if (!voteGrid_.accumulate(modules_, size) || !voteGrid_.majority(votedModules_) ||
+        !decoder_.decode(voted, version)) {
+        return false;
+    }
+
+    // Two texts that are much alike share most data modules, so a sample of the next may have joined the vote of the
+    // last. Its error correction tells them apart.
+    if (decoder_.leastBlockAgreement(sample) > kLeastAgreement) return true;
+    decoder_.reset();
+    voteGrid_.reset();
+    voteGrid_.accumulate(modules_, size);
+    return false;
 }
 
 bool BarcodeDetector::readLinear(const Camera& camera) {

@@ -20,7 +20,8 @@ enum class BarcodeDetectionMode { Linear = 1, QR = 2, All = 3 };
 /// Finds and reads at most one barcode in each frame, a QR symbol in preference to a linear one.
 ///
 /// It searches one place only: the code region if that is valid, else the focus region if that is, else the whole
-/// frame. A QR symbol that is located but cannot be read joins a vote over the following frames.
+/// frame. A QR symbol that is located but cannot be read joins a vote over the following frames, unless its modules
+/// show another symbol than the vote has seen.
 class BarcodeDetector final : public FeatureDetector {
 public:
     explicit BarcodeDetector(BarcodeDetectionMode mode = BarcodeDetectionMode::All);
@@ -78,8 +79,10 @@ private:
 
     /// Of the last code that was located, in pixels of the frame.
     std::array<Vector2D, 4> corners_;
-    /// The modules sampled from it, row after row.
+    /// The modules sampled from it, row after row, which of them carry codewords, and the vote of the frames.
     std::vector<uint8_t> modules_;
+    std::vector<uint8_t> dataModules_;
+    std::vector<uint8_t> votedModules_;
 };
 
 }  // namespace kelm

@@ -43,11 +43,11 @@ Matrix<uint8_t> bars() {
     return test::modulesFromRows({"#.#...#.##.#.####.####.#.##.###.#.#.#..###.###..#.#...#..#.###..#.#"});
 }
 
-/// A symbol of version 3 or more that is damaged beyond repair. The bands 0 to 4 have no module in common.
+/// A symbol that is damaged beyond repair. The bands 0 to 4 have no module in common.
 Matrix<uint8_t> damaged(std::string_view text, int band) {
     Matrix<uint8_t> modules = test::qrModules(text, QRLevel::L);
     for (int row = 9; row < 19; ++row) {
-        for (int column = 7; column < modules.cols(); ++column) {
+        for (int column = 9; column < modules.cols(); ++column) {
             if ((row + column) % 5 == band) modules(row, column) ^= 1;
         }
     }
@@ -180,13 +180,15 @@ TEST(BarcodeDetector, GivesTheNextFrameTheCodeRegionWithItsMargin) {
     }
 }
 
+/// `read` with the whole frame searched.
+std::string readAnew(BarcodeDetector& detector, const SceneRenderer& scene) {
+    detector.region()->valid = false;
+    return read(detector, scene);
+}
+
 class BarcodeVote : public testing::Test {
 protected:
-    /// Has the whole frame searched.
-    std::string readAnew(const SceneRenderer& scene) {
-        detector.region()->valid = false;
-        return read(detector, scene);
-    }
+    std::string readAnew(const SceneRenderer& scene) { return kelm::readAnew(detector, scene); }
 
     void SetUp() override {
         for (int band = 0; band < 4; ++band) {
@@ -223,6 +225,28 @@ TEST_F(BarcodeVote, DoesNotSpeakForASampleThatDisagrees) {
     }
     EXPECT_EQ(readAnew(sceneOf(other)), "");
     EXPECT_TRUE(detector.region()->valid);
+}
+
+// A fixed scanner that reads similar tickets one after another shows it symbols of one version and level at one place.
+TEST(BarcodeDetector, VotesForTheSymbolInViewAndNeverForTheOneBefore) {
+    constexpr int kTextsPerVersion = 4;
+    for (int version = 1; version <= 7; ++version) {
+        for (uint64_t seed = 1; seed <= kTextsPerVersion; ++seed) {
+            const std::string before = test::textFillingQRVersion(version, QRLevel::L, seed);
+            const std::string after = test::textFillingQRVersion(version, QRLevel::L, seed + kTextsPerVersion);
+            std::string next = before;
+            next.back() = next.back() == 'z' ? 'a' : static_cast<char>(next.back() + 1);
+            SCOPED_TRACE(testing::Message() << "version " << version << ", texts " << seed);
+            const auto readAfterFourOf = [&](std::string_view earlier, std::string_view present) {
+                BarcodeDetector detector;
+                for (int band = 0; band < 4; ++band) EXPECT_EQ(readAnew(detector, sceneOf(damaged(earlier, band))), "");
+                return readAnew(detector, sceneOf(damaged(present, 4)));
+            };
+            EXPECT_EQ(readAfterFourOf(before, before), before);
+            EXPECT_EQ(readAfterFourOf(before, after), "");
+            EXPECT_EQ(readAfterFourOf(before, next), "");
+        }
+    }
 }
 
 TEST(BarcodeDetector, GivesAFrameWithoutImageTheSymbolLastRead) {

@@ -42,12 +42,28 @@ bool ModuleVoteGrid::majority(std::span<uint8_t> grid) const {
     return true;
 }
 
+template <typename Counted>
+ModuleVoteGrid::Tally ModuleVoteGrid::tally(std::span<const uint8_t> grid, Counted counted) const {
+    const auto vote = voteAmong(frames_);
+    Tally tally;
+    for (size_t i = 0; i < counters_.size(); ++i) {
+        const uint8_t weight = counted(i);
+        tally.agreeing += vote(counters_[i]) == grid[i] ? weight : 0;
+        tally.counted += weight;
+    }
+    return tally;
+}
+
 bool ModuleVoteGrid::agrees(std::span<const uint8_t> grid) const {
     if (grid.size() < counters_.size()) return false;
-    const auto vote = voteAmong(frames_);
-    size_t agreeing = 0;
-    for (size_t i = 0; i < counters_.size(); ++i) agreeing += vote(counters_[i]) == grid[i] ? 1 : 0;
-    return 100 * agreeing > kAgreementPercent * counters_.size();
+    const Tally cells = tally(grid, [](size_t) -> uint8_t { return 1; });
+    return 100 * cells.agreeing > kAgreementPercent * cells.counted;
+}
+
+float ModuleVoteGrid::agreement(std::span<const uint8_t> grid, std::span<const uint8_t> counted) const {
+    if (grid.size() < counters_.size() || counted.size() != counters_.size()) return 0;
+    const Tally cells = tally(grid, [counted](size_t i) -> uint8_t { return counted[i] != 0 ? 1 : 0; });
+    return cells.counted == 0 ? 0 : static_cast<float>(cells.agreeing) / static_cast<float>(cells.counted);
 }
 
 }  // namespace kelm

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -27,10 +28,23 @@ public:
     /// Whether more than 60 % of the cells of `grid` are as the vote has them.
     [[nodiscard]] bool agrees(std::span<const uint8_t> grid) const;
 
+    /// The share of the cells that `counted` marks with anything but 0 in which `grid` is as the vote has them: 0 when
+    /// it marks none, or has not one cell for each of the vote's.
+    [[nodiscard]] float agreement(std::span<const uint8_t> grid, std::span<const uint8_t> counted) const;
+
     /// The number of grids in the vote.
     [[nodiscard]] int frames() const { return frames_; }
 
 private:
+    struct Tally {
+        size_t agreeing = 0;
+        size_t counted = 0;
+    };
+
+    /// Counts the cells i for which `counted(i)` is 1, and among them those that `grid` has as the vote has them.
+    template <typename Counted>
+    [[nodiscard]] Tally tally(std::span<const uint8_t> grid, Counted counted) const;
+
     /// For each cell, in how many grids it was 1.
     std::vector<uint8_t> counters_;
     uint8_t frames_ = 0;

@@ -110,32 +110,40 @@ std::span<uint8_t> QRSymbol::ecCodewords() {
     return std::span(codewords_).last(blockLayout().ecCodewords());
 }
 
-void QRSymbol::markFunctionPatterns() {
-    functionMap_.assign(modules_.size(), 1);
-    GridPainter reserve(functionMap_, size_, 0);
+void QRSymbol::mapDataModules(int version, std::vector<uint8_t>& map) {
+    if (!isQRVersion(version)) {
+        map.clear();
+        return;
+    }
+    const int size = qrSizeOfVersion(version);
+    map.assign(static_cast<size_t>(size) * size, 1);
+    GridPainter reserve(map, size, 0);
 
     // The finder patterns, each with its separator and its part of the format information.
     reserve.rectangle(0, 0, 9, 9);
-    reserve.rectangle(0, size_ - 8, 9, 8);
-    reserve.rectangle(size_ - 8, 0, 8, 9);
+    reserve.rectangle(0, size - 8, 9, 8);
+    reserve.rectangle(size - 8, 0, 8, 9);
 
-    reserve.rectangle(kTimingLine, 0, 1, size_);
-    reserve.rectangle(0, kTimingLine, size_, 1);
-    forEachAlignmentCentre(version_, [&](ModulePosition centre) { reserve.square(centre, 2); });
+    reserve.rectangle(kTimingLine, 0, 1, size);
+    reserve.rectangle(0, kTimingLine, size, 1);
+    forEachAlignmentCentre(version, [&](ModulePosition centre) { reserve.square(centre, 2); });
 
-    if (version_ >= kFirstQRVersionWithInfo) {
-        reserve.rectangle(0, size_ - 11, 6, 3);
-        reserve.rectangle(size_ - 11, 0, 3, 6);
+    if (version >= kFirstQRVersionWithInfo) {
+        reserve.rectangle(0, size - 11, 6, 3);
+        reserve.rectangle(size - 11, 0, 3, 6);
     }
+}
+
+void QRSymbol::markFunctionPatterns() {
+    mapDataModules(version_, functionMap_);
 }
 
 // The bits snake through strips two modules wide, from the bottom-right corner up, down again, and so on to the left.
 template <typename Visitor>
-void QRSymbol::forEachDataModule(Visitor visit) {
+void QRSymbol::forEachDataModule(Visitor visit) const {
     const int size = size_;
     const int mask = mask_;
     const uint8_t* const carriesData = functionMap_.data();
-    uint8_t* const modules = modules_.data();
 
     bool upward = true;
     for (int right = size - 1; right > 0; right -= 2, upward = !upward) {
@@ -145,7 +153,7 @@ void QRSymbol::forEachDataModule(Visitor visit) {
             const auto masks = qrMaskRow(row);
             for (const int column : {right, right - 1}) {
                 const int index = row * size + column;
-                if (carriesData[index] != 0) visit(modules[index], masks[column] >> mask & 1);
+                if (carriesData[index] != 0) visit(index, masks[column] >> mask & 1);
             }
         }
     }
@@ -158,8 +166,8 @@ void QRSymbol::placeCodewords() {
     blockLayout().forEachCodeword([&](int stored, int placed) { stream[placed] = codewords_[stored]; });
 
     size_t bit = 0;
-    forEachDataModule([&](uint8_t& value, int maskBit) {
-        value = static_cast<uint8_t>((stream[bit / 8] >> (7 - bit % 8) & 1) ^ maskBit);
+    forEachDataModule([&](int index, int maskBit) {
+        modules_[index] = static_cast<uint8_t>((stream[bit / 8] >> (7 - bit % 8) & 1) ^ maskBit);
         ++bit;
     });
 }
@@ -168,14 +176,37 @@ void QRSymbol::extractCodewords() {
     InterleavedCodewords stream{};
     size_t bit = 0;
     uint32_t latestBits = 0;
-    forEachDataModule([&](uint8_t value, int maskBit) {
-        latestBits = latestBits << 1 | (value ^ maskBit);
+    forEachDataModule([&](int index, int maskBit) {
+        latestBits = latestBits << 1 | (modules_[index] ^ maskBit);
         stream[bit++ / 8] = static_cast<uint8_t>(latestBits);
     });
 
     const QRBlockLayout layout = blockLayout();
     codewords_.resize(layout.totalCodewords);
     layout.forEachCodeword([&](int stored, int placed) { codewords_[stored] = stream[placed]; });
+}
+
+float QRSymbol::leastBlockAgreement(MatrixView<uint8_t> grid) const {
+    if (symbologyType_ != BarcodeType::QR || grid.rows() < size_ || grid.cols() < size_) return 0;
+    const QRBlockLayout layout = blockLayout();
+
+    std::array<int, kMaxQRBlocks> alike{};
+    std::array<int, kMaxQRBlocks> counted{};
+    int bit = 0;
+    forEachDataModule([&](int index, int /*maskBit*/) {
+        const int placed = bit++ / 8 - layout.dataCodewords();
+        if (placed < 0 || placed >= layout.ecCodewords()) return;
+        const auto block = static_cast<size_t>(placed % layout.blockCount);
+        const uint8_t value = grid.unchecked(index / size_, index % size_) != 0 ? kLight : kDark;
+        alike[block] += value == modules_[index] ? 1 : 0;
+        ++counted[block];
+    });
+
+    float least = 1;
+    for (size_t block = 0; block < static_cast<size_t>(layout.blockCount); ++block) {
+        least = std::min(least, static_cast<float>(alike[block]) / static_cast<float>(counted[block]));
+    }
+    return least;
 }
 
 void QRSymbol::changeMask(int mask) {

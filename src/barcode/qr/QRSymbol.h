@@ -59,6 +59,15 @@ public:
     /// there is none. The view lasts until the symbol changes.
     [[nodiscard]] MatrixView<uint8_t> modules() const;
 
+    /// Sets `map` to the modules of a symbol of `version`, row after row: 1 for one that carries codewords, 0 for one
+    /// of a function pattern. Empty for a version that does not exist.
+    static void mapDataModules(int version, std::vector<uint8_t>& map);
+
+    /// How alike `grid` (0 dark, anything else light) is to this QR symbol in the error-correction codewords: the
+    /// least share of alike modules over the blocks. Two texts that differ at all differ in about half of those of some
+    /// block, however much alike the rest of their symbols are. 0 without a QR symbol or for a grid too small.
+    [[nodiscard]] float leastBlockAgreement(MatrixView<uint8_t> grid) const;
+
     /// Height over width: 1 for a QR symbol, 0.4 for a generated linear one, and as measured for one that was read.
     [[nodiscard]] float heightRatio() const { return heightRatio_; }
     void setHeightRatio(float ratio) { heightRatio_ = ratio; }
@@ -113,9 +122,10 @@ protected:
     std::vector<uint8_t> modules_;
 
 private:
-    /// Calls `visit(module, maskBit)` for the data modules in the order of the bits that they carry.
+    /// Calls `visit(index, maskBit)` for the data modules, by their index in `modules_`, in the order of the bits that
+    /// they carry.
     template <typename Visitor>
-    void forEachDataModule(Visitor visit);
+    void forEachDataModule(Visitor visit) const;
 
     void writeFormatInfo();
     void writeVersionInfo();

@@ -15,6 +15,8 @@ inline constexpr int kFirstQRVersionWithInfo = 7;
 
 /// The data and error-correction codewords of the largest symbol.
 inline constexpr int kMaxQRCodewords = 3706;
+/// The most blocks that a symbol divides them into, at version 40 and level H.
+inline constexpr int kMaxQRBlocks = 81;
 
 [[nodiscard]] constexpr bool isQRVersion(int version) {
     return version >= 1 && version <= kMaxQRVersion;

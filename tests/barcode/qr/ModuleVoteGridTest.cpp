@@ -47,6 +47,25 @@ TEST(ModuleVoteGrid, StartsAnewOnDisagreementAnotherSideOrThe256thGrid) {
     EXPECT_EQ(framesAfter(255, gridWithOnes(25), 5), 1);
 }
 
+TEST(ModuleVoteGrid, MeasuresAgreementOverTheCellsAsked) {
+    ModuleVoteGrid vote;
+    const Grid sample = gridWithOnes(5);
+    EXPECT_EQ(vote.agreement(sample, Grid(25, 1)), 0.0f);
+
+    // The vote has cells 0 to 19 at 1; the sample is as it is in cells 0 to 4 and 20 to 24.
+    vote.accumulate(gridWithOnes(20), 5);
+    Grid firstTen(25);
+    std::fill_n(firstTen.begin(), 10, 7);
+    Grid lastFive(25);
+    std::fill_n(lastFive.begin() + 20, 5, 1);
+    EXPECT_EQ(vote.agreement(sample, Grid(25, 1)), 0.4f);
+    EXPECT_EQ(vote.agreement(sample, firstTen), 0.5f);
+    EXPECT_EQ(vote.agreement(sample, lastFive), 1.0f);
+    EXPECT_EQ(vote.agreement(sample, Grid(25)), 0.0f);
+    EXPECT_EQ(vote.agreement(sample, Grid(24, 1)), 0.0f);
+    EXPECT_EQ(vote.agreement(Grid(24), Grid(25, 1)), 0.0f);
+}
+
 TEST(ModuleVoteGrid, RefusesSidesOutOfRangeAndShortGrids) {
     ModuleVoteGrid vote;
     const Grid large(701 * 701);

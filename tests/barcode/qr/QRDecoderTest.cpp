@@ -139,6 +139,33 @@ TEST(QRDecoder, GivesTheRightTextOrNoneHoweverBadTheDamage) {
     EXPECT_GT(refused, 100);
 }
 
+// Error-correction codewords follow every bit of their block's data, so texts that differ in their last letter differ
+// in about half the modules of the last block's, though the rest of the two symbols is alike.
+TEST(QRDecoder, TellsTheGridOfAnotherTextByTheErrorCorrectionOfABlock) {
+    constexpr struct {
+        int version;
+        QRLevel level;
+    } kSymbols[] = {{1, QRLevel::L}, {2, QRLevel::M}, {5, QRLevel::Q}, {7, QRLevel::H}};
+    test::TestRandom random;
+    for (const auto& [version, level] : kSymbols) {
+        SCOPED_TRACE(testing::Message() << "version " << version << ", level " << static_cast<int>(level));
+        const std::string text = test::textFillingQRVersion(version, level);
+        std::string next = text;
+        next.back() = next.back() == 'z' ? 'a' : static_cast<char>(next.back() + 1);
+        const Matrix<uint8_t> own = test::qrModules(text, level);
+        Matrix<uint8_t> damaged = own;
+        for (uint8_t& module : damaged.elements()) module ^= random.uniform() < 0.08f ? 1 : 0;
+
+        const std::optional<QRDecoder> decoder = QRDecoder::decodeNew(own, version);
+        ASSERT_TRUE(decoder);
+        EXPECT_EQ(decoder->leastBlockAgreement(own), 1.0f);
+        EXPECT_GT(decoder->leastBlockAgreement(damaged), 0.8f);
+        EXPECT_NEAR(decoder->leastBlockAgreement(test::qrModules(next, level)), 0.5f, 0.15f);
+        EXPECT_EQ(decoder->leastBlockAgreement(Matrix<uint8_t>(own.rows() - 1, own.cols())), 0.0f);
+    }
+    EXPECT_EQ(QRDecoder().leastBlockAgreement(test::qrModules("none")), 0.0f);
+}
+
 TEST(QRDecoder, ForgetsTheLastSymbolWhenAVersionOrGridIsUnusable) {
     const Matrix<uint8_t> grid = test::qrModules("version two of forty");
     QRDecoder decoder;
