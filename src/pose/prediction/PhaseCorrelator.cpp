@@ -43,6 +43,7 @@ bool PhaseCorrelator::setFrameSize(Size size) {
                       FFT::previousGoodSize(std::min(size.height >> level_, processingMaxSize_)));
     if (std::min(window.width, window.height) < PhaseCorrelationWorkspace::kMinSide) {
         workspace_.reset();
+        hasMotion_ = false;
     } else if (!workspace_ || workspace_->window() != window) {
         workspace_.emplace(window);
     }
@@ -51,23 +52,22 @@ bool PhaseCorrelator::setFrameSize(Size size) {
 
 bool PhaseCorrelator::predict(Image& previous, Image& current) {
     bool found = false;
-    if (workspace_) {
+    if (workspace_ && previous.size() == current.size()) {
         const ImagePtr before = referenceSpectrum(previous);
         const ImagePtr after = computeSpectrum(current);
-        found = before && after && correlate(before->elements<float>(), after->elements<float>(), level_);
-    } else {
-        hasMotion_ = false;
+        if (before && after) {
+            const Correlation correlation =
+                correlate(before->elements<float>(), after->elements<float>(), workingLevel(current), current.width());
+            adopt(correlation);
+            found = correlation.isSharp;
+        }
     }
     setShift(shift_);
     return found;
 }
 
 bool PhaseCorrelator::predictRegion(Image& previous, Image& current, Rect& region) {
-    if (!workspace_) {
-        hasMotion_ = false;
-        return false;
-    }
-    if (previous.size() != current.size()) return false;
+    if (!workspace_ || previous.size() != current.size()) return false;
     const std::optional<int> level = regionLevel(region, current.size());
     if (!level) return false;
 
@@ -87,8 +87,10 @@ bool PhaseCorrelator::predictRegion(Image& previous, Image& current, Rect& regio
     regionCurrent_.resize(workspace_->spectrumLength());
     workspace_->computeSpectrum(before->luminance(), left, top, regionPrevious_);
     workspace_->computeSpectrum(after->luminance(), left, top, regionCurrent_);
-    if (!correlate(regionPrevious_, regionCurrent_, *level)) return false;
+    const Correlation correlation = correlate(regionPrevious_, regionCurrent_, *level, current.width());
+    if (!correlation.isSharp) return false;
 
+    adopt(correlation);
     setShift(shift_);
     return true;
 }
@@ -153,15 +155,22 @@ ImagePtr PhaseCorrelator::referenceSpectrum(Image& previous) {
     return spectrum;
 }
 
-bool PhaseCorrelator::correlate(std::span<const float> previous, std::span<const float> current, int level) {
+PhaseCorrelator::Correlation PhaseCorrelator::correlate(std::span<const float> previous, std::span<const float> current,
+                                                        int level, int imageWidth) {
     constexpr float kLeastSquaredShift = 0.01f;
     constexpr float kMaxSpreadInMotion = 0.09f;
     constexpr float kMaxSpreadAtRest = 0.01f;
 
     const auto [shift, spread] = workspace_->findPeak(current, previous, {.refine = true, .smooth = true});
-    hasMotion_ = shift.squaredLength() > kLeastSquaredShift;
-    shift_ = shift * std::ldexp(1.0f, level) / static_cast<float>(frameSize_.width);
-    return spread < (hasMotion_ ? kMaxSpreadInMotion : kMaxSpreadAtRest);
+    const bool hasMotion = shift.squaredLength() > kLeastSquaredShift;
+    return {.shift = shift * std::ldexp(1.0f, level) / static_cast<float>(imageWidth),
+            .hasMotion = hasMotion,
+            .isSharp = spread < (hasMotion ? kMaxSpreadInMotion : kMaxSpreadAtRest)};
+}
+
+void PhaseCorrelator::adopt(const Correlation& correlation) {
+    shift_ = correlation.shift;
+    hasMotion_ = correlation.hasMotion;
 }
 
 }  // namespace kelm

@@ -190,9 +190,18 @@ TEST_F(PhaseCorrelatorTest, ReplacesTheSpectraOfAnotherWindowSize) {
 }
 
 TEST_F(PhaseCorrelatorTest, ScalesImagesOfAnotherSizeAndRefusesThoseItCannotRead) {
-    const Size half(320, 240);
-    ASSERT_TRUE(correlator.predict(*scene.image(half), *scene.image(half, {12, 0})));
-    EXPECT_THAT(shiftInPixels(correlator, half.width), IsNear({12, 0}, 0.5));
+    // Each shift is a whole number of pixels at the level where the window fits.
+    const struct {
+        Size size;
+        Point2D shift;
+    } cases[] = {{{320, 240}, {12, 0}}, {{1280, 720}, {32, 0}}, {{640, 240}, {32, -16}}, {{960, 480}, {32, 8}}};
+    for (const auto& [size, shift] : cases) {
+        SCOPED_TRACE(testing::PrintToString(size));
+        ASSERT_TRUE(correlator.predict(*scene.image(size), *scene.image(size, shift)));
+        EXPECT_THAT(shiftInPixels(correlator, size.width), IsNear(shift.toVector2D(), 0.5));
+    }
+    EXPECT_FALSE(correlator.predict(*reference, *scene.image({1280, 720}, {32, 0})));
+    EXPECT_THAT(shiftInPixels(correlator, 960), IsNear({32, 8}, 0.5));
 
     // Each carries a spectrum that would match, but that is not its own.
     ASSERT_TRUE(correlator.predict(*reference, *reference));
@@ -218,6 +227,7 @@ TEST_F(PhaseCorrelatorTest, FindsTheShiftOfAPatchAgainstAStillBackground) {
     EXPECT_EQ(region, Rect(175, 75, 225, 125));
 
     EXPECT_FALSE(correlator.predictRegion(*reference, *test::flatImage(640, 480, 0), region));
+    EXPECT_TRUE(correlator.hasMotion());
     EXPECT_THAT(shiftInPixels(correlator), IsNear({10, -6}, 0.5));
 }
 
