@@ -50,14 +50,14 @@ bool PhaseCorrelator::setFrameSize(Size size) {
     return true;
 }
 
-bool PhaseCorrelator::predict(Image& previous, Image& current) {
+bool PhaseCorrelator::predict(const ImagePtr& previous, const ImagePtr& current) {
     bool found = false;
-    if (workspace_ && previous.size() == current.size()) {
+    if (workspace_ && previous->size() == current->size()) {
         const ImagePtr before = referenceSpectrum(previous);
-        const ImagePtr after = computeSpectrum(current);
+        const ImagePtr after = computeSpectrum(*current);
         if (before && after) {
-            const Correlation correlation =
-                correlate(before->elements<float>(), after->elements<float>(), workingLevel(current), current.width());
+            const Correlation correlation = correlate(before->elements<float>(), after->elements<float>(),
+                                                      workingLevel(*current), current->width());
             adopt(correlation);
             found = correlation.isSharp;
         }
@@ -66,28 +66,28 @@ bool PhaseCorrelator::predict(Image& previous, Image& current) {
     return found;
 }
 
-bool PhaseCorrelator::predictRegion(Image& previous, Image& current, Rect& region) {
-    if (!workspace_ || previous.size() != current.size()) return false;
-    const std::optional<int> level = regionLevel(region, current.size());
+bool PhaseCorrelator::predictRegion(const ImagePtr& previous, const ImagePtr& current, Rect& region) {
+    if (!workspace_ || previous->size() != current->size()) return false;
+    const std::optional<int> level = regionLevel(region, current->size());
     if (!level) return false;
 
     const Size window = workspace_->window();
     const auto windowStart = [&](int centre, int windowSide, int imageSide) {
         return std::clamp((centre >> *level) - windowSide / 2, 0, (imageSide >> *level) - windowSide);
     };
-    const int left = windowStart(region.centre().x, window.width, current.width());
-    const int top = windowStart(region.centre().y, window.height, current.height());
+    const int left = windowStart(region.centre().x, window.width, current->width());
+    const int top = windowStart(region.centre().y, window.height, current->height());
     region = Rect(Point2D(left, top), window);
 
-    const ImagePtr before = previous.getPyramidLevel(*level);
-    const ImagePtr after = current.getPyramidLevel(*level);
+    const ImagePtr before = previous->getPyramidLevel(*level);
+    const ImagePtr after = current->getPyramidLevel(*level);
     if (!before || !after) return false;
 
     regionPrevious_.resize(workspace_->spectrumLength());
     regionCurrent_.resize(workspace_->spectrumLength());
     workspace_->computeSpectrum(before->luminance(), left, top, regionPrevious_);
     workspace_->computeSpectrum(after->luminance(), left, top, regionCurrent_);
-    const Correlation correlation = correlate(regionPrevious_, regionCurrent_, *level, current.width());
+    const Correlation correlation = correlate(regionPrevious_, regionCurrent_, *level, current->width());
     if (!correlation.isSharp) return false;
 
     adopt(correlation);
@@ -146,11 +146,11 @@ ImagePtr PhaseCorrelator::computeSpectrum(Image& image) {
 }
 
 /// A part outlasts the pixels that it was made from, so only the spectrum of the held image is known to be current.
-ImagePtr PhaseCorrelator::referenceSpectrum(Image& previous) {
-    ImagePtr spectrum = previousImage_.get() == &previous ? storedSpectrum(previous) : nullptr;
+ImagePtr PhaseCorrelator::referenceSpectrum(const ImagePtr& previous) {
+    ImagePtr spectrum = previousImage_ == previous ? storedSpectrum(*previous) : nullptr;
     if (!spectrum) {
-        spectrum = computeSpectrum(previous);
-        previousImage_ = spectrum ? ImagePtr(&previous) : nullptr;
+        spectrum = computeSpectrum(*previous);
+        previousImage_ = spectrum ? previous : nullptr;
     }
     return spectrum;
 }

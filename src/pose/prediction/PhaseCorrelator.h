@@ -31,12 +31,12 @@ public:
     /// Holds on to `previous`, and takes its pixels to be unchanged for as long as it is passed again. Images of
     /// another size than the frames are halved until the window fits, and the shift is in their own widths; two images
     /// of different sizes give false, with the shift kept.
-    [[nodiscard]] bool predict(Image& previous, Image& current) override;
+    [[nodiscard]] bool predict(const ImagePtr& previous, const ImagePtr& current) override;
 
     /// Correlates a window around the centre of `region`, at the pyramid level that suits its size, and hands that
     /// window back in pixels of that level. Fails for a region less than ⅔ of `processingMaxSize` wide or ½ of it high,
     /// and for images that differ in size or are smaller than the window. Failure leaves the estimate as it was.
-    [[nodiscard]] bool predictRegion(Image& previous, Image& current, Rect& region) override;
+    [[nodiscard]] bool predictRegion(const ImagePtr& previous, const ImagePtr& current, Rect& region) override;
 
     /// Moves the pose sideways so that the image of the object point (0, 0, 1) moves by the shift.
     [[nodiscard]] Pose applyMotion(const Pose& imageMotion, const Pose& pose) const override;
@@ -48,7 +48,7 @@ private:
     /// These three give the image that holds the floats of a spectrum, or an empty handle.
     [[nodiscard]] ImagePtr storedSpectrum(const Image& image) const;
     [[nodiscard]] ImagePtr computeSpectrum(Image& image);
-    [[nodiscard]] ImagePtr referenceSpectrum(Image& previous);
+    [[nodiscard]] ImagePtr referenceSpectrum(const ImagePtr& previous);
 
     struct Correlation {
         Vector2D shift;  ///< In widths of the image.
