@@ -69,12 +69,16 @@ int CameraPoseCalculator::refitOnInliers(std::vector<bool>& inliers) {
 std::optional<Consensus> CameraPoseCalculator::descendAgainIfCheaper(std::span<const int> sample,
                                                                      const Consensus& searched,
                                                                      const std::optional<Consensus>& refitted) {
+    // What another start has to save, as a share of an outlier's cost: more than a solution within the minimum of a
+    // converged refit saves. At the threshold of 0.01 that codes are located with, it is about what rounding their
+    // corners to the pixels of a 640-pixel frame costs, so that most refits are kept without trying a sample.
+    constexpr float kLeastGain = 1e-4f;
     if (!refitted || refitted->inliers < searched.inliers || refitted->cost > searched.cost) {
         return refitFrom(cheaperSolution(sample, searched.cost).value_or(bestPose_), sample);
     }
 
     const Matrix4x4 refit = getPose();
-    const std::optional<Matrix4x4> start = cheaperSolution(sample, refitted->cost);
+    const std::optional<Matrix4x4> start = cheaperSolution(sample, refitted->cost - kLeastGain * threshold());
     const std::optional<Consensus> again = start ? refitFrom(*start, sample) : std::nullopt;
     if (again && again->inliers >= refitted->inliers && again->cost < refitted->cost) return again;
     setCurrentPose(refit);
@@ -85,7 +89,7 @@ std::optional<Consensus> CameraPoseCalculator::descendAgainIfCheaper(std::span<c
 /// them all. The sampling searches, which larger sets come from, already keep the cheapest pose they saw.
 std::optional<Matrix4x4> CameraPoseCalculator::cheaperSolution(std::span<const int> indices, float costToBeat) {
     constexpr size_t kMostForEverySample = 9;
-    if (indices.size() > kMostForEverySample) return std::nullopt;
+    if (indices.size() > kMostForEverySample || !(costToBeat > 0.0f)) return std::nullopt;
 
     const int count = correspondenceCount();
     std::optional<Matrix4x4> cheapest;
