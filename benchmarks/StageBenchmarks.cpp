@@ -42,7 +42,7 @@ void motionPrediction(benchmark::State& state) {
         state.PauseTiming();
         const ImagePtr current = stream.image(frame++);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(predictor.predict(*previous, *current));
+        benchmark::DoNotOptimize(predictor.predict(previous, current));
         previous = current;
     }
 }

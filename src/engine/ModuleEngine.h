@@ -119,10 +119,10 @@ private:
     [[nodiscard]] Vector2D shiftSincePreviousFrame() const;
     void moveTargets(int moduleIndex, const std::optional<Pose>& motion);
 
-    void trackPatches(Image& image, int moduleIndex);
-    [[nodiscard]] std::optional<Vector2D> patchShift(const TrackedTarget& target, Image& image);
+    void trackPatches(const ImagePtr& image, int moduleIndex);
+    [[nodiscard]] std::optional<Vector2D> patchShift(const TrackedTarget& target, const ImagePtr& image);
     [[nodiscard]] bool movedAgainstView(const Patch& patch, const Image& image) const;
-    [[nodiscard]] std::optional<Vector2D> regionShift(Image& image, Rect region);
+    [[nodiscard]] std::optional<Vector2D> regionShift(const ImagePtr& image, Rect region);
 
     std::vector<ModuleSlot> modules_;
     TargetSet targets_;

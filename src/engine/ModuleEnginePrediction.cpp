@@ -35,7 +35,7 @@ void ModuleEngine::predictTargets(const ImagePtr& image) {
         return;
     }
 
-    predictionValid_ = predictor_->predict(*reference_.image, *image);
+    predictionValid_ = predictor_->predict(reference_.image, image);
     measureBlur(*image);
     if (predictionValid_) {
         followView(image);
@@ -60,7 +60,7 @@ void ModuleEngine::followView(const ImagePtr& image) {
     for (const auto& [module, active] : modules_) {
         if (!active) continue;
         if (usesPatchTracking(*module)) {
-            trackPatches(*image, module->moduleIndex());
+            trackPatches(image, module->moduleIndex());
         } else {
             moveTargets(module->moduleIndex(), motion);
         }
@@ -75,7 +75,7 @@ void ModuleEngine::loseView(const ImagePtr& image) {
     viewShift_ = {};
     for (const auto& [module, active] : modules_) {
         if (!active) continue;
-        if (usesPatchTracking(*module)) trackPatches(*image, module->moduleIndex());
+        if (usesPatchTracking(*module)) trackPatches(image, module->moduleIndex());
         module->onFramePrediction(true, std::nullopt);
     }
     reference_ = {.image = image};
@@ -109,7 +109,7 @@ void ModuleEngine::moveTargets(int moduleIndex, const std::optional<Pose>& motio
     }
 }
 
-void ModuleEngine::trackPatches(Image& image, int moduleIndex) {
+void ModuleEngine::trackPatches(const ImagePtr& image, int moduleIndex) {
     for (const TargetPtr& target : targets_) {
         if (!target->isHeld() || target->moduleIndex() != moduleIndex) continue;
 
@@ -120,14 +120,14 @@ void ModuleEngine::trackPatches(Image& image, int moduleIndex) {
 }
 
 /// A target moves with the view unless its own pixels tell otherwise. Nothing if neither could be followed.
-std::optional<Vector2D> ModuleEngine::patchShift(const TrackedTarget& target, Image& image) {
+std::optional<Vector2D> ModuleEngine::patchShift(const TrackedTarget& target, const ImagePtr& image) {
     const ImageFigure* figure = target.queryFigureInterface<ImageFigure>();
     const std::optional<Patch> patch = figure ? Patch::project(figure->outline(), target.currentPose()) : std::nullopt;
     if (!patch) return viewShift_;
 
-    const Rect box = patch->box(image.size());
+    const Rect box = patch->box(image->size());
     if (!predictionValid_) return regionShift(image, box);
-    if (!movedAgainstView(*patch, image)) return viewShift_;
+    if (!movedAgainstView(*patch, *image)) return viewShift_;
     return regionShift(image, box).value_or(viewShift_);
 }
 
@@ -150,8 +150,8 @@ bool ModuleEngine::movedAgainstView(const Patch& patch, const Image& image) cons
     return difference && *difference >= kMismatch;
 }
 
-std::optional<Vector2D> ModuleEngine::regionShift(Image& image, Rect region) {
-    if (!predictor_->predictRegion(*reference_.image, image, region)) return std::nullopt;
+std::optional<Vector2D> ModuleEngine::regionShift(const ImagePtr& image, Rect region) {
+    if (!predictor_->predictRegion(reference_.image, image, region)) return std::nullopt;
     return shiftSincePreviousFrame();
 }
 

@@ -42,13 +42,13 @@ public:
         return acceptsSizes;
     }
 
-    bool predict(Image& previous, Image&) override {
+    bool predict(const ImagePtr& previous, const ImagePtr&) override {
         if (onPredict) onPredict();
-        references.push_back(previous.pixelAt(0, 0));
+        references.push_back(previous->pixelAt(0, 0));
         return measure(viewShift);
     }
 
-    bool predictRegion(Image&, Image&, Rect& region) override {
+    bool predictRegion(const ImagePtr&, const ImagePtr&, Rect& region) override {
         regions.push_back(region);
         return measure(regionShift);
     }

@@ -1,10 +1,14 @@
 #include "pose/calculators/CameraPoseCalculator.h"
 
+#include <algorithm>
+#include <array>
 #include <limits>
-#include <utility>
+#include <numeric>
+#include <optional>
 
 #include "core/Text.h"
 #include "pose/robust/Consensus.h"
+#include "pose/robust/Sampling.h"
 #include "pose/solvers/IterativePose.h"
 #include "pose/solvers/ThreePointPose.h"
 
@@ -43,31 +47,80 @@ int CameraPoseCalculator::computePose(std::vector<bool>& inliers, std::span<cons
 int CameraPoseCalculator::refitOnInliers(std::vector<bool>& inliers) {
     const int count = correspondenceCount();
     const Consensus searched = measureConsensus(*this, count);
-    const auto isSetback = [&] {
-        const Consensus refitted = measureConsensus(*this, count);
-        return refitted.inliers < searched.inliers || refitted.cost > searched.cost;
-    };
     const std::vector<int> sample = refitSample(inliers);
     saveBest();
 
-    // A plane has two poses that look nearly alike, and descending from the prior picks the one closer to it. From a
-    // prior that is far off, as for a target upside down, the descent strands and the search's pose is the better
-    // start.
-    bool isFitted = fit(sample);
-    if (sample.size() >= kFewestForDescent && (!isFitted || isSetback())) isFitted = fitFromBest(sample);
+    std::optional<Consensus> refitted = refitFrom(defaultPose_, sample);
+    if (descendsFromPrior() && sample.size() >= kFewestForDescent) {
+        refitted = descendAgainIfCheaper(sample, searched, refitted);
+    }
 
-    if (!isFitted || measureConsensus(*this, count).inliers < searched.inliers) {
+    if (!refitted || refitted->inliers < searched.inliers) {
         restoreBest();
         return searched.inliers;
     }
     return markInliers(*this, count, inliers);
 }
 
-bool CameraPoseCalculator::fitFromBest(std::span<const int> indices) {
-    const Matrix4x4 prior = std::exchange(defaultPose_, bestPose_);
+/// A plane has two poses that look nearly alike, and descending from the prior ends in the minimum of the one closer to
+/// it. For a target upside down or seen at a slant that is often the mirror image of the true pose, which costs far
+/// more, or the descent strands. Either shows as a solution of a sample that is cheaper than the refit, and the
+/// descent from the cheapest of them finds the other minimum.
+std::optional<Consensus> CameraPoseCalculator::descendAgainIfCheaper(std::span<const int> sample,
+                                                                     const Consensus& searched,
+                                                                     const std::optional<Consensus>& refitted) {
+    // What another start has to save, as a share of an outlier's cost: more than a solution within the minimum of a
+    // converged refit saves. At the threshold of 0.01 that codes are located with, it is about what rounding their
+    // corners to the pixels of a 640-pixel frame costs, so that most refits are kept without trying a sample.
+    constexpr float kLeastGain = 1e-4f;
+    if (!refitted || refitted->inliers < searched.inliers || refitted->cost > searched.cost) {
+        return refitFrom(cheaperSolution(sample, searched.cost).value_or(bestPose_), sample);
+    }
+
+    const Matrix4x4 refit = getPose();
+    const std::optional<Matrix4x4> start = cheaperSolution(sample, refitted->cost - kLeastGain * threshold());
+    const std::optional<Consensus> again = start ? refitFrom(*start, sample) : std::nullopt;
+    if (again && again->inliers >= refitted->inliers && again->cost < refitted->cost) return again;
+    setCurrentPose(refit);
+    return refitted;
+}
+
+/// The cheapest solution of the samples of `indices` that costs less than `costToBeat`, when they are few enough to try
+/// them all. The sampling searches, which larger sets come from, already keep the cheapest pose they saw.
+std::optional<Matrix4x4> CameraPoseCalculator::cheaperSolution(std::span<const int> indices, float costToBeat) {
+    constexpr size_t kMostForEverySample = 9;
+    if (indices.size() > kMostForEverySample || !(costToBeat > 0.0f)) return std::nullopt;
+
+    const int count = correspondenceCount();
+    std::optional<Matrix4x4> cheapest;
+    std::array<int, kMaxSampleSize> positionStorage{};
+    std::array<int, kMaxSampleSize> sampleStorage{};
+    const std::span<int> positions = std::span(positionStorage).first(sampleSize());
+    const std::span<int> sample = std::span(sampleStorage).first(sampleSize());
+    std::iota(positions.begin(), positions.end(), 0);
+    do {
+        std::transform(positions.begin(), positions.end(), sample.begin(), [&](int at) { return indices[at]; });
+        if (!fit(sample)) continue;
+        do {
+            const float cost = measureConsensus(*this, count).cost;
+            if (cost < costToBeat) {
+                costToBeat = cost;
+                cheapest = getPose();
+            }
+        } while (nextSolution());
+    } while (nextSubset(positions, static_cast<int>(indices.size())));
+    return cheapest;
+}
+
+/// Fits with `start` in place of the prior, which may be `start` itself, and measures the result on every
+/// correspondence.
+std::optional<Consensus> CameraPoseCalculator::refitFrom(const Matrix4x4& start, std::span<const int> indices) {
+    const Matrix4x4 prior = defaultPose_;
+    defaultPose_ = start;
     const bool isFitted = fit(indices);
     defaultPose_ = prior;
-    return isFitted;
+    if (!isFitted) return std::nullopt;
+    return measureConsensus(*this, correspondenceCount());
 }
 
 bool CameraPoseCalculator::refine(const std::vector<bool>& /*inliers*/) {

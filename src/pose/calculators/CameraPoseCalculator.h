@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "math/geometry/PointCorrespondence.h"
 #include "math/geometry/Vectors.h"
 #include "pose/calculators/FeatureScaleAngle.h"
+#include "pose/robust/Consensus.h"
 #include "pose/robust/RansacModel.h"
 #include "pose/robust/RobustSearch.h"
 #include "pose/solvers/PoseSolutions.h"
@@ -101,6 +103,10 @@ protected:
     [[nodiscard]] const Matrix4x4& defaultPose() const { return defaultPose_; }
     void setDefaultPose(const Matrix4x4& pose) { defaultPose_ = pose; }
 
+    /// Whether `fit` descends from the prior when it is given more than a sample, so that the refit of `computePose`
+    /// may find a cheaper pose from another start. Models that are fitted in closed form answer false.
+    [[nodiscard]] virtual bool descendsFromPrior() const { return true; }
+
     /// Makes `pose` the only solution and current, without touching the prior or the best pose.
     void setCurrentPose(const Matrix4x4& pose);
     void clearCurrentPose() { selectSlot(kNoSlot); }
@@ -112,7 +118,10 @@ private:
     void selectSlot(int slot);
     int solve(std::span<const int> indices);
     int refitOnInliers(std::vector<bool>& inliers);
-    bool fitFromBest(std::span<const int> indices);
+    [[nodiscard]] std::optional<Consensus> descendAgainIfCheaper(std::span<const int> sample, const Consensus& searched,
+                                                                 const std::optional<Consensus>& refitted);
+    [[nodiscard]] std::optional<Matrix4x4> cheaperSolution(std::span<const int> indices, float costToBeat);
+    [[nodiscard]] std::optional<Consensus> refitFrom(const Matrix4x4& start, std::span<const int> indices);
 
     float maxReprojectionError2_ = 0.0002f;
     float maxTranslation2_ = 0.0f;

@@ -50,6 +50,8 @@ public:
     void restoreBest() override;
 
 private:
+    [[nodiscard]] bool descendsFromPrior() const override { return false; }
+
     Matrix3x3 essential_;
     Matrix3x3 bestEssential_;
     float averageDepth_ = -1.0f;

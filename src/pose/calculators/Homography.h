@@ -81,6 +81,8 @@ public:
     void restoreBest() override { setHomography(bestHomography_); }
 
 protected:
+    [[nodiscard]] bool descendsFromPrior() const override { return false; }
+
     /// Whether the camera is in front of the plane z = 1 and turned toward it.
     [[nodiscard]] static bool facesModelPlane(const Matrix4x4& pose);
 

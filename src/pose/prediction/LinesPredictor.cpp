@@ -9,8 +9,8 @@
 namespace kelm {
 namespace {
 
-bool shows(const FramePtr& frame, const Image& image) {
-    return frame && frame->image().get() == &image;
+bool shows(const FramePtr& frame, const ImagePtr& image) {
+    return frame && frame->image() == image;
 }
 
 }  // namespace
@@ -20,7 +20,7 @@ bool LinesPredictor::setFrameSize(Size size) {
     return true;
 }
 
-bool LinesPredictor::predict(Image& previous, Image& current) {
+bool LinesPredictor::predict(const ImagePtr& previous, const ImagePtr& current) {
     constexpr size_t kMinMatches = 2;
     constexpr float kMinTurnWithoutShift = toRadians(2.0f);
     hasMotion_ = false;
@@ -41,14 +41,14 @@ bool LinesPredictor::predict(Image& previous, Image& current) {
     return true;
 }
 
-void LinesPredictor::detectFrames(Image& previous, Image& current) {
+void LinesPredictor::detectFrames(const ImagePtr& previous, const ImagePtr& current) {
     constexpr int kLinesPerFrame = 15;
     if (shows(currentFrame_, previous)) {
         previousFrame_ = std::move(currentFrame_);
     } else if (!shows(previousFrame_, previous)) {
-        previousFrame_ = detectFrame(detector_, ImagePtr(&previous), 0, kLinesPerFrame);
+        previousFrame_ = detectFrame(detector_, previous, 0, kLinesPerFrame);
     }
-    currentFrame_ = detectFrame(detector_, ImagePtr(&current), 0, kLinesPerFrame);
+    currentFrame_ = detectFrame(detector_, current, 0, kLinesPerFrame);
 }
 
 }  // namespace kelm

@@ -20,10 +20,10 @@ public:
 
     /// False, with the identity as motion, unless at least two lines are found again and they agree on a shift or on a
     /// turn of more than 2°. So identical images give false.
-    [[nodiscard]] bool predict(Image& previous, Image& current) override;
+    [[nodiscard]] bool predict(const ImagePtr& previous, const ImagePtr& current) override;
 
 private:
-    void detectFrames(Image& previous, Image& current);
+    void detectFrames(const ImagePtr& previous, const ImagePtr& current);
 
     Size frameSize_;
     FramePtr previousFrame_;

@@ -27,13 +27,13 @@ bool LucasKanade::setFrameSize(Size size) {
     return !activeLevels_.empty();
 }
 
-bool LucasKanade::predict(Image& previous, Image& current) {
-    if (activeLevels_.empty() || previous.size() != frameSize_ || current.size() != frameSize_) return false;
+bool LucasKanade::predict(const ImagePtr& previous, const ImagePtr& current) {
+    if (activeLevels_.empty() || previous->size() != frameSize_ || current->size() != frameSize_) return false;
 
     std::optional<Vector2D> flow;
     for (int k = static_cast<int>(activeLevels_.size()) - 1; k >= 0; --k) {
-        const ImagePtr before = previous.getPyramidLevel(workingLevel_ + k);
-        const ImagePtr after = current.getPyramidLevel(workingLevel_ + k);
+        const ImagePtr before = previous->getPyramidLevel(workingLevel_ + k);
+        const ImagePtr after = current->getPyramidLevel(workingLevel_ + k);
         if (!before || !after) return false;
         flow = activeLevels_[k].trackLevel(*before, *after, 2.0f * flow.value_or(Vector2D()));
     }

@@ -25,7 +25,7 @@ public:
 
     /// Every success counts as a movement. A search that fails clears `hasMotion` and leaves `motion`. Images that are
     /// not of the frame size, or have no luminance, give false and change nothing.
-    [[nodiscard]] bool predict(Image& previous, Image& current) override;
+    [[nodiscard]] bool predict(const ImagePtr& previous, const ImagePtr& current) override;
 
 private:
     int minLevelSize_;

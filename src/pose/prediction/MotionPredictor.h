@@ -11,8 +11,8 @@ namespace kelm {
 
 /// Estimates how the camera image moved between two frames, before anything is recognised in the second one.
 ///
-/// What a predictor derives from an image (pyramid levels, spectra) is kept on that image, so no other thread may use
-/// the two images during an estimate.
+/// The images come as handles, which a predictor may keep. What it derives from an image (pyramid levels, spectra) is
+/// kept on that image, so no other thread may use the two images during an estimate.
 class MotionPredictor {
 public:
     MotionPredictor(const MotionPredictor&) = delete;
@@ -24,12 +24,13 @@ public:
     /// Prepares for images of this size. False if the predictor cannot work with it.
     [[nodiscard]] virtual bool setFrameSize(Size size) = 0;
 
-    /// Estimates `motion` and `hasMotion`. After false they are not to be trusted.
-    [[nodiscard]] virtual bool predict(Image& previous, Image& current) = 0;
+    /// Estimates `motion` and `hasMotion`. After false they are not to be trusted. Both images are given.
+    [[nodiscard]] virtual bool predict(const ImagePtr& previous, const ImagePtr& current) = 0;
 
     /// The same for the pixels of `region`, which may come back as the window that was really used. The region's
     /// motion replaces that of the whole frame. By default no region can be followed, and nothing changes.
-    [[nodiscard]] virtual bool predictRegion(Image& /*previous*/, Image& /*current*/, Rect& /*region*/) {
+    [[nodiscard]] virtual bool predictRegion(const ImagePtr& /*previous*/, const ImagePtr& /*current*/,
+                                             Rect& /*region*/) {
         return false;
     }
 

@@ -43,52 +43,54 @@ bool PhaseCorrelator::setFrameSize(Size size) {
                       FFT::previousGoodSize(std::min(size.height >> level_, processingMaxSize_)));
     if (std::min(window.width, window.height) < PhaseCorrelationWorkspace::kMinSide) {
         workspace_.reset();
+        hasMotion_ = false;
     } else if (!workspace_ || workspace_->window() != window) {
         workspace_.emplace(window);
     }
     return true;
 }
 
-bool PhaseCorrelator::predict(Image& previous, Image& current) {
+bool PhaseCorrelator::predict(const ImagePtr& previous, const ImagePtr& current) {
     bool found = false;
-    if (workspace_) {
+    if (workspace_ && previous->size() == current->size()) {
         const ImagePtr before = referenceSpectrum(previous);
-        const ImagePtr after = computeSpectrum(current);
-        found = before && after && correlate(before->elements<float>(), after->elements<float>(), level_);
-    } else {
-        hasMotion_ = false;
+        const ImagePtr after = computeSpectrum(*current);
+        if (before && after) {
+            const Correlation correlation = correlate(before->elements<float>(), after->elements<float>(),
+                                                      workingLevel(*current), current->width());
+            adopt(correlation);
+            found = correlation.isSharp;
+        }
     }
     setShift(shift_);
     return found;
 }
 
-bool PhaseCorrelator::predictRegion(Image& previous, Image& current, Rect& region) {
-    if (!workspace_) {
-        hasMotion_ = false;
-        return false;
-    }
-    if (previous.size() != current.size()) return false;
-    const std::optional<int> level = regionLevel(region, current.size());
+bool PhaseCorrelator::predictRegion(const ImagePtr& previous, const ImagePtr& current, Rect& region) {
+    if (!workspace_ || previous->size() != current->size()) return false;
+    const std::optional<int> level = regionLevel(region, current->size());
     if (!level) return false;
 
     const Size window = workspace_->window();
     const auto windowStart = [&](int centre, int windowSide, int imageSide) {
         return std::clamp((centre >> *level) - windowSide / 2, 0, (imageSide >> *level) - windowSide);
     };
-    const int left = windowStart(region.centre().x, window.width, current.width());
-    const int top = windowStart(region.centre().y, window.height, current.height());
+    const int left = windowStart(region.centre().x, window.width, current->width());
+    const int top = windowStart(region.centre().y, window.height, current->height());
     region = Rect(Point2D(left, top), window);
 
-    const ImagePtr before = previous.getPyramidLevel(*level);
-    const ImagePtr after = current.getPyramidLevel(*level);
+    const ImagePtr before = previous->getPyramidLevel(*level);
+    const ImagePtr after = current->getPyramidLevel(*level);
     if (!before || !after) return false;
 
     regionPrevious_.resize(workspace_->spectrumLength());
     regionCurrent_.resize(workspace_->spectrumLength());
     workspace_->computeSpectrum(before->luminance(), left, top, regionPrevious_);
     workspace_->computeSpectrum(after->luminance(), left, top, regionCurrent_);
-    if (!correlate(regionPrevious_, regionCurrent_, *level)) return false;
+    const Correlation correlation = correlate(regionPrevious_, regionCurrent_, *level, current->width());
+    if (!correlation.isSharp) return false;
 
+    adopt(correlation);
     setShift(shift_);
     return true;
 }
@@ -144,24 +146,31 @@ ImagePtr PhaseCorrelator::computeSpectrum(Image& image) {
 }
 
 /// A part outlasts the pixels that it was made from, so only the spectrum of the held image is known to be current.
-ImagePtr PhaseCorrelator::referenceSpectrum(Image& previous) {
-    ImagePtr spectrum = previousImage_.get() == &previous ? storedSpectrum(previous) : nullptr;
+ImagePtr PhaseCorrelator::referenceSpectrum(const ImagePtr& previous) {
+    ImagePtr spectrum = previousImage_ == previous ? storedSpectrum(*previous) : nullptr;
     if (!spectrum) {
-        spectrum = computeSpectrum(previous);
-        previousImage_ = spectrum ? ImagePtr(&previous) : nullptr;
+        spectrum = computeSpectrum(*previous);
+        previousImage_ = spectrum ? previous : nullptr;
     }
     return spectrum;
 }
 
-bool PhaseCorrelator::correlate(std::span<const float> previous, std::span<const float> current, int level) {
+PhaseCorrelator::Correlation PhaseCorrelator::correlate(std::span<const float> previous, std::span<const float> current,
+                                                        int level, int imageWidth) {
     constexpr float kLeastSquaredShift = 0.01f;
     constexpr float kMaxSpreadInMotion = 0.09f;
     constexpr float kMaxSpreadAtRest = 0.01f;
 
     const auto [shift, spread] = workspace_->findPeak(current, previous, {.refine = true, .smooth = true});
-    hasMotion_ = shift.squaredLength() > kLeastSquaredShift;
-    shift_ = shift * std::ldexp(1.0f, level) / static_cast<float>(frameSize_.width);
-    return spread < (hasMotion_ ? kMaxSpreadInMotion : kMaxSpreadAtRest);
+    const bool hasMotion = shift.squaredLength() > kLeastSquaredShift;
+    return {.shift = shift * std::ldexp(1.0f, level) / static_cast<float>(imageWidth),
+            .hasMotion = hasMotion,
+            .isSharp = spread < (hasMotion ? kMaxSpreadInMotion : kMaxSpreadAtRest)};
+}
+
+void PhaseCorrelator::adopt(const Correlation& correlation) {
+    shift_ = correlation.shift;
+    hasMotion_ = correlation.hasMotion;
 }
 
 }  // namespace kelm

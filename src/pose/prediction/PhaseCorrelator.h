@@ -25,16 +25,18 @@ public:
     [[nodiscard]] std::string name() const override { return "Phase Correlator"; }
     [[nodiscard]] int processingMaxSize() const { return processingMaxSize_; }
 
-    /// Accepts every size. If it leaves no room for a window, every estimate fails.
+    /// Accepts every size. If it leaves no room for a window, every estimate fails and there is no motion.
     bool setFrameSize(Size size) override;
 
-    /// Holds on to `previous`, and takes its pixels to be unchanged for as long as it is passed again.
-    [[nodiscard]] bool predict(Image& previous, Image& current) override;
+    /// Holds on to `previous`, and takes its pixels to be unchanged for as long as it is passed again. Images of
+    /// another size than the frames are halved until the window fits, and the shift is in their own widths; two images
+    /// of different sizes give false, with the shift kept.
+    [[nodiscard]] bool predict(const ImagePtr& previous, const ImagePtr& current) override;
 
     /// Correlates a window around the centre of `region`, at the pyramid level that suits its size, and hands that
     /// window back in pixels of that level. Fails for a region less than ⅔ of `processingMaxSize` wide or ½ of it high,
-    /// and for images that differ in size or are smaller than the window. Failure leaves `motion` as it was.
-    [[nodiscard]] bool predictRegion(Image& previous, Image& current, Rect& region) override;
+    /// and for images that differ in size or are smaller than the window. Failure leaves the estimate as it was.
+    [[nodiscard]] bool predictRegion(const ImagePtr& previous, const ImagePtr& current, Rect& region) override;
 
     /// Moves the pose sideways so that the image of the object point (0, 0, 1) moves by the shift.
     [[nodiscard]] Pose applyMotion(const Pose& imageMotion, const Pose& pose) const override;
@@ -46,10 +48,18 @@ private:
     /// These three give the image that holds the floats of a spectrum, or an empty handle.
     [[nodiscard]] ImagePtr storedSpectrum(const Image& image) const;
     [[nodiscard]] ImagePtr computeSpectrum(Image& image);
-    [[nodiscard]] ImagePtr referenceSpectrum(Image& previous);
+    [[nodiscard]] ImagePtr referenceSpectrum(const ImagePtr& previous);
 
-    /// Sets `shift_` and `hasMotion_` from two spectra of that pyramid level, and tells whether they can be trusted.
-    [[nodiscard]] bool correlate(std::span<const float> previous, std::span<const float> current, int level);
+    struct Correlation {
+        Vector2D shift;  ///< In widths of the image.
+        bool hasMotion = false;
+        bool isSharp = false;  ///< Whether the estimate can be trusted.
+    };
+
+    /// The shift between two spectra of windows at that pyramid level of images of that width.
+    [[nodiscard]] Correlation correlate(std::span<const float> previous, std::span<const float> current, int level,
+                                        int imageWidth);
+    void adopt(const Correlation& correlation);
 
     int processingMaxSize_;
     Size frameSize_;

@@ -25,19 +25,6 @@ float power(float base, int exponent) {
     }
 }
 
-/// Steps an ascending subset of 0 … count - 1 to its colexicographic successor; false after the last.
-bool nextSubset(std::span<int> subset, int count) {
-    for (size_t j = 0; j < subset.size(); ++j) {
-        const int bound = j + 1 < subset.size() ? subset[j + 1] : count;
-        if (subset[j] + 1 < bound) {
-            ++subset[j];
-            std::iota(subset.begin(), subset.begin() + static_cast<ptrdiff_t>(j), 0);
-            return true;
-        }
-    }
-    return false;
-}
-
 PoseSearchMethod automaticMethod(int count, bool isRanked) {
     constexpr int kMostForExhaustive = 9;
     constexpr int kFewestForProsac = 60;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <numeric>
 #include <span>
 
 #include "math/Random.h"
@@ -32,6 +33,19 @@ inline void drawDistinct(std::span<int> sample, int count, size_t given = 0) {
             *slot = static_cast<int>(core::randomInt(static_cast<uint32_t>(count)));
         } while (std::find(sample.begin(), slot, *slot) != slot);
     }
+}
+
+/// Steps an ascending subset of 0 … count - 1 to its colexicographic successor; false after the last.
+[[nodiscard]] inline bool nextSubset(std::span<int> subset, int count) {
+    for (size_t j = 0; j < subset.size(); ++j) {
+        const int bound = j + 1 < subset.size() ? subset[j + 1] : count;
+        if (subset[j] + 1 < bound) {
+            ++subset[j];
+            std::iota(subset.begin(), subset.begin() + static_cast<ptrdiff_t>(j), 0);
+            return true;
+        }
+    }
+    return false;
 }
 
 /// Runs the trials of a sampling search for as long as their number stays below `trialLimit`, which `scoreCandidate`

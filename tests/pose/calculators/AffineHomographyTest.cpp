@@ -58,6 +58,24 @@ TEST(AffineHomography, RecoversAPlantedMapAmongOutliers) {
     }
 }
 
+TEST(AffineHomography, EndsWithItsFitToEveryInlierOfAFewNoisyPoints) {
+    const Matrix3x3 map = affine({1.2f, 0.3f, 0.1f}, {-0.2f, 1.1f, -0.2f});
+    TestRandom random;
+    std::vector<PointCorrespondence> correspondences = mappedBy(map, targetPoints(random, 7));
+    for (PointCorrespondence& c : correspondences)
+        c.ray += Vector3D(random.normal(0, 0.01f), random.normal(0, 0.01f), 0);
+
+    AffineHomography reference(0);
+    reference.setCorrespondences(&correspondences);
+    ASSERT_TRUE(reference.fit(std::array{0, 1, 2, 3, 4, 5, 6}));
+
+    AffineHomography calculator(0);
+    calculator.setCorrespondences(&correspondences);
+    std::vector<bool> inliers;
+    ASSERT_EQ(calculator.computePose(inliers), 7);
+    EXPECT_THAT(calculator.homography(), IsNear(reference.homography(), 1e-6));
+}
+
 TEST(AffineHomography, RefusesMirroredAndCollinearSamplesAndKeepsItsModel) {
     const auto mirrored = mappedBy(affine({-1, 0, 0}, {0, 1, 0}));
     const auto collinear = mappedBy(similarity(2, 1), {{0, 0, 1}, {1, 1, 1}, {2, 2, 1}, {3, 3, 1}});

@@ -122,13 +122,16 @@ TEST_F(CameraPoseCalculatorTest, LocatesHeadOnCodesAtEveryQuarterTurn) {
     }
 }
 
-TEST_F(CameraPoseCalculatorTest, LocatesSmallAndNarrowCodesAtAnyRoll) {
-    // A plane's mirror-image pose fits four corners almost as well as the true one, so only the corners can be held to.
+TEST_F(CameraPoseCalculatorTest, LocatesSmallAndNarrowCodesAtAnyRollAndTilt) {
+    // Rounding moves a corner by up to 0.71 pixels, so the true pose is that far from the rounded corners. Upside down
+    // and tilted, the search stops at the mirror image of that pose, which costs hundreds of times more; half of the
+    // views are within 17 degrees of upside down.
     test::TestRandom random;
-    for (int i = 0; i < 60; ++i) {
-        const test::TargetView view{random.uniform(2, 25), random.uniform(-kPi, kPi), random.uniform(0, 0.6f),
+    for (int i = 0; i < 200; ++i) {
+        const float roll = i % 4 < 2 ? random.uniform(kPi - 0.3f, kPi + 0.3f) : random.uniform(-kPi, kPi);
+        const test::TargetView view{random.uniform(1.5f, 25), roll, random.uniform(0.2f, 0.7f),
                                     random.uniform(0, 2 * kPi)};
-        EXPECT_LT(pixelErrorOfCode(view, i % 2 == 0 ? 1 : 0.3f), 8) << i;
+        EXPECT_LT(pixelErrorOfCode(view, i % 2 == 0 ? 1 : 0.3f), 1) << i;
     }
 }
 

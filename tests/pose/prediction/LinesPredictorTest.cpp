@@ -91,20 +91,20 @@ TEST(LinesPredictor, FollowsARenderedScene) {
     const ImagePtr start = movedRectangle(0, {});
     const ImagePtr shifted = movedRectangle(0, {16, -12});
     const ImagePtr turned = movedRectangle(0.08f, {});
-    EXPECT_FALSE(predictor.predict(*start, *shifted));
+    EXPECT_FALSE(predictor.predict(start, shifted));
     ASSERT_TRUE(predictor.setFrameSize(kFrameSize));
 
-    ASSERT_TRUE(predictor.predict(*start, *turned));
+    ASSERT_TRUE(predictor.predict(start, turned));
     EXPECT_THAT(predictor.motion(), IsNear(Matrix4x4(referenceRotation({0, 0, 1}, 0.08), {}), 5e-3));
 
     // Opposite sides are parallel and each pair of them shows only one component, so the mean is 5/6 of the shift.
-    ASSERT_TRUE(predictor.predict(*start, *shifted));
+    ASSERT_TRUE(predictor.predict(start, shifted));
     EXPECT_TRUE(predictor.hasMotion());
     EXPECT_THAT(predictor.motion().translation() * 640, IsNear({16 * 5 / 6.0, -12 * 5 / 6.0, 0}, 1));
-    ASSERT_TRUE(predictor.predict(*shifted, *start));
+    ASSERT_TRUE(predictor.predict(shifted, start));
     EXPECT_THAT(predictor.motion().translation() * 640, IsNear({-16 * 5 / 6.0, 12 * 5 / 6.0, 0}, 1));
 
-    EXPECT_FALSE(predictor.predict(*start, *start));
+    EXPECT_FALSE(predictor.predict(start, start));
     EXPECT_FALSE(predictor.hasMotion());
     EXPECT_THAT(predictor.motion(), HasElementsOf(Matrix4x4()));
 }
@@ -112,8 +112,8 @@ TEST(LinesPredictor, FollowsARenderedScene) {
 TEST(LinesPredictor, NeedsTwoLines) {
     LinesPredictor predictor;
     ASSERT_TRUE(predictor.setFrameSize(kFrameSize));
-    EXPECT_FALSE(predictor.predict(*halfPlaneImage(640, 480, {kCentre, 0}), *halfPlaneImage(640, 480, {kCentre, 0.1})));
-    EXPECT_FALSE(predictor.predict(*noiseImage(7, 7), *makeRef<Image>()));
+    EXPECT_FALSE(predictor.predict(halfPlaneImage(640, 480, {kCentre, 0}), halfPlaneImage(640, 480, {kCentre, 0.1})));
+    EXPECT_FALSE(predictor.predict(noiseImage(7, 7), makeRef<Image>()));
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST_F(LucasKanadeTest, RecoversTheShiftBetweenTwoViewsOfAScene) {
     const ImagePtr reference = scene.image(kFrame);
     for (const auto& [shift, tolerance] : cases) {
         SCOPED_TRACE(testing::PrintToString(shift));
-        ASSERT_TRUE(predictor.predict(*reference, *scene.image(kFrame, shift)));
+        ASSERT_TRUE(predictor.predict(reference, scene.image(kFrame, shift)));
         EXPECT_TRUE(predictor.hasMotion());
         EXPECT_THAT(shiftInPixels(), IsNear(shift.toVector2D(), tolerance));
     }
@@ -51,7 +51,7 @@ TEST_F(LucasKanadeTest, FollowsEdgesOfFullContrast) {
     };
     const ImagePtr reference = blocks({0, 0});
     for (const Point2D shift : {Point2D(16, 0), Point2D(-16, 16), Point2D(0, -32), Point2D(32, 0)}) {
-        ASSERT_TRUE(predictor.predict(*reference, *blocks(shift)));
+        ASSERT_TRUE(predictor.predict(reference, blocks(shift)));
         EXPECT_THAT(shiftInPixels(), IsNear(shift.toVector2D(), 1e-4));
     }
 }
@@ -60,16 +60,16 @@ TEST_F(LucasKanadeTest, AddsItsShiftToAPoseUntilASearchFails) {
     const ImagePtr reference = scene.image(kFrame);
     const Pose pose(test::referenceRotation({1, 2, 3}, 0.7), {0.3f, -0.2f, 9.0f});
     const Pose moved(pose.rotationMatrix(), {0.35f, -0.2f, 9.0f});
-    ASSERT_TRUE(predictor.predict(*reference, *scene.image(kFrame, {32, 0})));
+    ASSERT_TRUE(predictor.predict(reference, scene.image(kFrame, {32, 0})));
     EXPECT_THAT(predictor.applyPrediction(pose), IsNear(moved, 1e-6));
 
     Rect region(kFrame);
-    EXPECT_FALSE(predictor.predictRegion(*reference, *reference, region));
-    EXPECT_FALSE(predictor.predict(*reference, *scene.image({64, 48})));
-    EXPECT_FALSE(predictor.predict(*test::noiseImage(640, 480, 1, PIXEL_RGBA8888), *reference));
+    EXPECT_FALSE(predictor.predictRegion(reference, reference, region));
+    EXPECT_FALSE(predictor.predict(reference, scene.image({64, 48})));
+    EXPECT_FALSE(predictor.predict(test::noiseImage(640, 480, 1, PIXEL_RGBA8888), reference));
     EXPECT_THAT(predictor.applyPrediction(pose), IsNear(moved, 1e-6));
 
-    EXPECT_FALSE(predictor.predict(*test::flatImage(640, 480, 0), *reference));
+    EXPECT_FALSE(predictor.predict(test::flatImage(640, 480, 0), reference));
     EXPECT_THAT(predictor.applyPrediction(pose), IsNear(pose, 1e-6));
     EXPECT_THAT(shiftInPixels(), IsNear({32, 0}, 1e-4));
 }
@@ -81,7 +81,7 @@ TEST(LucasKanade, ReachesFurtherWithCoarserLevelsAndMeasuresInTheLargerSide) {
     const auto finds = [&](int levels) {
         LucasKanade predictor(200, 4, levels, 8);
         return predictor.setFrameSize(portrait) &&
-               predictor.predict(*scene.image(portrait), *scene.image(portrait, shift)) &&
+               predictor.predict(scene.image(portrait), scene.image(portrait, shift)) &&
                (predictor.motion().translation().xy() * 200.0f - shift.toVector2D()).length() < 1e-4f;
     };
     EXPECT_FALSE(finds(1));
@@ -103,7 +103,7 @@ TEST(LucasKanade, RefusesASizeWithoutRoomForAWindow) {
         LucasKanade predictor(40, 4, levels, gridStep);
         const ImagePtr image = test::noiseImage(frame.width, frame.height);
         EXPECT_EQ(predictor.setFrameSize(frame), accepted);
-        EXPECT_EQ(predictor.predict(*image, *image), accepted);
+        EXPECT_EQ(predictor.predict(image, image), accepted);
     }
 }
 

@@ -29,7 +29,7 @@ Size windowFor(Size frame, int processingMaxSize) {
     PhaseCorrelator correlator(processingMaxSize);
     EXPECT_TRUE(correlator.setFrameSize(frame));
     const ImagePtr image = test::noiseImage(frame.width, frame.height);
-    const bool found = correlator.predict(*image, *image);
+    const bool found = correlator.predict(image, image);
     EXPECT_FALSE(correlator.hasMotion());
 
     const ImagePtr spectrum = image->findChild(0);
@@ -127,7 +127,7 @@ TEST_F(PhaseCorrelatorTest, RecoversTheShiftBetweenTwoViewsOfAScene) {
     } cases[] = {{{8, 0}, 0.5}, {{-24, 16}, 0.5}, {{64, -40}, 0.5}, {{0, -64}, 0.5}, {{13, -20}, 3}, {{-35, 10}, 3}};
     for (const auto& [shift, tolerance] : cases) {
         SCOPED_TRACE(testing::PrintToString(shift));
-        ASSERT_TRUE(correlator.predict(*reference, *scene.image(kFrame, shift)));
+        ASSERT_TRUE(correlator.predict(reference, scene.image(kFrame, shift)));
         EXPECT_TRUE(correlator.hasMotion());
         EXPECT_THAT(shiftInPixels(correlator), IsNear(shift.toVector2D(), tolerance));
     }
@@ -146,34 +146,34 @@ TEST_F(PhaseCorrelatorTest, ReadsWhatAPlainPhaseCorrelationOfTheWindowsReads) {
         const test::LatticeNoise texture(spacing);
         const ImagePtr before = texture.image(kFrame);
         const ImagePtr after = texture.image(kFrame, shift);
-        ASSERT_TRUE(correlator.predict(*before, *after));
+        ASSERT_TRUE(correlator.predict(before, after));
         const Vector2D expected = 8.0f * referenceShift(*before, *after, 3, {50, 50});
         EXPECT_THAT(shiftInPixels(correlator), IsNear(expected, 0.05));
     }
 }
 
 TEST_F(PhaseCorrelatorTest, TellsAStillFrameFromOneThatItCannotFollow) {
-    EXPECT_TRUE(correlator.predict(*reference, *reference->clone()));
+    EXPECT_TRUE(correlator.predict(reference, reference->clone()));
     EXPECT_FALSE(correlator.hasMotion());
     EXPECT_THAT(correlator.motion(), IsNear(Pose(), 1e-5));
 
-    EXPECT_FALSE(correlator.predict(*reference, *test::LatticeNoise(8, 2).image(kFrame)));
+    EXPECT_FALSE(correlator.predict(reference, test::LatticeNoise(8, 2).image(kFrame)));
 
     const ImagePtr black = test::flatImage(kFrame.width, kFrame.height, 0);
-    EXPECT_FALSE(correlator.predict(*black, *black->clone()));
+    EXPECT_FALSE(correlator.predict(black, black->clone()));
     EXPECT_THAT(correlator.motion(), IsNear(Pose(), 0));
 }
 
 TEST_F(PhaseCorrelatorTest, FollowsRecycledImagesInTheirOldMemory) {
     ImagePtr previous = reference->clone();
     ImagePtr current = reference->clone();
-    ASSERT_TRUE(correlator.predict(*previous, *current));
+    ASSERT_TRUE(correlator.predict(previous, current));
     const uint8_t* const stores[] = {current->findChild(0)->data(), previous->findChild(0)->data()};
 
     for (int frame = 1; frame <= 3; ++frame) {
         std::swap(previous, current);
         current->setData(scene.image(kFrame, {8 * frame * frame, 0})->data());
-        ASSERT_TRUE(correlator.predict(*previous, *current));
+        ASSERT_TRUE(correlator.predict(previous, current));
         EXPECT_NEAR(shiftInPixels(correlator).x, 8 * (2 * frame - 1), 0.5);
         EXPECT_EQ(current->findChild(0)->data(), stores[frame % 2]);
     }
@@ -184,24 +184,33 @@ TEST_F(PhaseCorrelatorTest, ReplacesTheSpectraOfAnotherWindowSize) {
     PhaseCorrelator coarse(32);
     coarse.setFrameSize(kFrame);
     for (PhaseCorrelator* predictor : {&coarse, &correlator, &coarse}) {
-        ASSERT_TRUE(predictor->predict(*reference, *moved));
+        ASSERT_TRUE(predictor->predict(reference, moved));
         EXPECT_THAT(shiftInPixels(*predictor), IsNear({32, -16}, 1));
     }
 }
 
 TEST_F(PhaseCorrelatorTest, ScalesImagesOfAnotherSizeAndRefusesThoseItCannotRead) {
-    const Size half(320, 240);
-    ASSERT_TRUE(correlator.predict(*scene.image(half), *scene.image(half, {12, 0})));
-    EXPECT_THAT(shiftInPixels(correlator, half.width), IsNear({12, 0}, 0.5));
+    // Each shift is a whole number of pixels at the level where the window fits.
+    const struct {
+        Size size;
+        Point2D shift;
+    } cases[] = {{{320, 240}, {12, 0}}, {{1280, 720}, {32, 0}}, {{640, 240}, {32, -16}}, {{960, 480}, {32, 8}}};
+    for (const auto& [size, shift] : cases) {
+        SCOPED_TRACE(testing::PrintToString(size));
+        ASSERT_TRUE(correlator.predict(scene.image(size), scene.image(size, shift)));
+        EXPECT_THAT(shiftInPixels(correlator, size.width), IsNear(shift.toVector2D(), 0.5));
+    }
+    EXPECT_FALSE(correlator.predict(reference, scene.image({1280, 720}, {32, 0})));
+    EXPECT_THAT(shiftInPixels(correlator, 960), IsNear({32, 8}, 0.5));
 
     // Each carries a spectrum that would match, but that is not its own.
-    ASSERT_TRUE(correlator.predict(*reference, *reference));
+    ASSERT_TRUE(correlator.predict(reference, reference));
     for (const ImagePtr& unusable :
          {scene.image({49, 480}), test::noiseImage(640, 480, 1, PIXEL_RGBA8888), makeRef<Image>()}) {
         unusable->setChild(reference->findChild(0)->clone(), 0);
-        EXPECT_FALSE(correlator.predict(*reference, *unusable));
-        EXPECT_FALSE(correlator.predict(*unusable, *reference));
-        EXPECT_FALSE(correlator.predict(*unusable, *reference));
+        EXPECT_FALSE(correlator.predict(reference, unusable));
+        EXPECT_FALSE(correlator.predict(unusable, reference));
+        EXPECT_FALSE(correlator.predict(unusable, reference));
     }
 }
 
@@ -212,12 +221,13 @@ TEST_F(PhaseCorrelatorTest, FindsTheShiftOfAPatchAgainstAStillBackground) {
     });
 
     Rect region = patch;
-    ASSERT_TRUE(correlator.predictRegion(*reference, *current, region));
+    ASSERT_TRUE(correlator.predictRegion(reference, current, region));
     EXPECT_TRUE(correlator.hasMotion());
     EXPECT_THAT(shiftInPixels(correlator), IsNear({10, -6}, 0.5));
     EXPECT_EQ(region, Rect(175, 75, 225, 125));
 
-    EXPECT_FALSE(correlator.predictRegion(*reference, *test::flatImage(640, 480, 0), region));
+    EXPECT_FALSE(correlator.predictRegion(reference, test::flatImage(640, 480, 0), region));
+    EXPECT_TRUE(correlator.hasMotion());
     EXPECT_THAT(shiftInPixels(correlator), IsNear({10, -6}, 0.5));
 }
 
@@ -231,7 +241,7 @@ TEST_F(PhaseCorrelatorTest, KeepsTheWindowOfARegionInsideTheImage) {
         {{-2000, -2000, 2640, 2480}, {15, 5, 65, 55}},
     };
     for (auto [region, window] : cases) {
-        EXPECT_TRUE(correlator.predictRegion(*reference, *reference, region));
+        EXPECT_TRUE(correlator.predictRegion(reference, reference, region));
         EXPECT_EQ(region, window);
     }
 }
@@ -239,14 +249,14 @@ TEST_F(PhaseCorrelatorTest, KeepsTheWindowOfARegionInsideTheImage) {
 TEST_F(PhaseCorrelatorTest, RefusesARegionThatItCannotCorrelate) {
     const ImagePtr low = scene.image({640, 49});
     const struct {
-        Image& previous;
-        Image& current;
+        const ImagePtr& previous;
+        const ImagePtr& current;
         Rect region;
     } cases[] = {
-        {*reference, *reference, {100, 100, 132, 200}},
-        {*reference, *reference, {100, 100, 200, 124}},
-        {*reference, *low, {0, 0, 100, 40}},
-        {*low, *low, {0, 0, 100, 40}},
+        {reference, reference, {100, 100, 132, 200}},
+        {reference, reference, {100, 100, 200, 124}},
+        {reference, low, {0, 0, 100, 40}},
+        {low, low, {0, 0, 100, 40}},
     };
     for (const auto& [previous, current, given] : cases) {
         Rect region = given;
@@ -259,7 +269,7 @@ TEST_F(PhaseCorrelatorTest, MovesTheImageOfAnObjectByTheShiftAtAnyDepth) {
     const Pose pose(test::referenceRotation({1, 2, 3}, 0.7), {0.3f, -0.2f, 9.0f});
     EXPECT_THAT(correlator.applyPrediction(pose), IsNear(pose, 1e-6));
 
-    ASSERT_TRUE(correlator.predict(*reference, *scene.image(kFrame, {64, -32})));
+    ASSERT_TRUE(correlator.predict(reference, scene.image(kFrame, {64, -32})));
     const Pose moved = correlator.applyPrediction(pose);
     const auto imageOf = [](const Pose& p) { return p.transformPoint({0, 0, 1}).toVector2D(); };
     EXPECT_THAT(imageOf(moved) - imageOf(pose), IsNear(correlator.motion().translation().xy(), 1e-5));
@@ -267,15 +277,15 @@ TEST_F(PhaseCorrelatorTest, MovesTheImageOfAnObjectByTheShiftAtAnyDepth) {
 }
 
 TEST_F(PhaseCorrelatorTest, ForgetsItsImageAndItsMotionAtASizeWithoutAWindow) {
-    ASSERT_TRUE(correlator.predict(*reference, *scene.image(kFrame, {16, 0})));
+    ASSERT_TRUE(correlator.predict(reference, scene.image(kFrame, {16, 0})));
     EXPECT_EQ(reference->referenceCount(), 2u);
 
     EXPECT_TRUE(correlator.setFrameSize({0, 0}));
     EXPECT_EQ(reference->referenceCount(), 1u);
     Rect region(kFrame);
-    EXPECT_FALSE(correlator.predictRegion(*reference, *reference, region));
+    EXPECT_FALSE(correlator.predictRegion(reference, reference, region));
     EXPECT_FALSE(correlator.hasMotion());
-    EXPECT_FALSE(correlator.predict(*reference, *reference));
+    EXPECT_FALSE(correlator.predict(reference, reference));
 }
 
 TEST(PhaseCorrelator, ChoosesAWindowThatTheTransformCanTake) {
