@@ -64,7 +64,14 @@ void ThreadPool::submit(PoolTask& task) {
 }
 
 void ThreadPool::execute(PoolTask& task) {
-    submit(task);
+    {
+        const MutexLock lock(mutex_);
+        submit(task);
+        // The caller is awake already, so it starts on the work while the workers wake. Once its share has returned
+        // the items are used up, and a worker that wakes only now need not find the task.
+        task.runShare(mutex_);
+        withdraw(task);
+    }
     task.wait();
 }
 
@@ -148,6 +155,11 @@ void ThreadPool::processOne() {
     PoolTask* task = queue_.front();
     task->runShare(mutex_);
     if (!queue_.empty() && queue_.front() == task) queue_.pop_front();
+}
+
+void ThreadPool::withdraw(PoolTask& task) {
+    std::erase(queue_, &task);
+    if (queue_.empty() && busyCount_ == 0) becameIdle_.broadcast();
 }
 
 void ThreadPool::leaveBusy() {
