@@ -60,7 +60,7 @@ void ThreadPool::submit(PoolTask& task) {
         return;
     }
     queue_.push_back(&task);
-    workArrived_.broadcast();
+    workArrived_.signal();
 }
 
 void ThreadPool::execute(PoolTask& task) {
@@ -151,8 +151,11 @@ void ThreadPool::processOne() {
         return;
     }
 
-    // The task stays queued for the other workers to join, until the first of them has found its work used up.
+    // The task stays queued for the other workers to join, until the first of them has found its work used up. Each
+    // that joins wakes the next, so that a task whose items are gone before a worker is up wakes no more than one,
+    // while one that lasts is joined by all.
     PoolTask* task = queue_.front();
+    workArrived_.signal();
     task->runShare(mutex_);
     if (!queue_.empty() && queue_.front() == task) queue_.pop_front();
 }

@@ -11,8 +11,9 @@
 
 namespace kelm {
 
-/// Worker threads, each pinned to a processor of its own, that serve tasks oldest first and all join the same one.
-/// The thread that executes a task joins it too. Safe from any thread but its own workers.
+/// Worker threads, each pinned to a processor of its own, that serve tasks oldest first and all join the same one,
+/// each woken by the one before. The thread that executes a task joins it too. Safe from any thread but its own
+/// workers.
 class ThreadPool {
 public:
     /// The process-wide pool. Its workers are stopped when the process exits, but it is never destroyed.
