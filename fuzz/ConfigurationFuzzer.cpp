@@ -1,6 +1,7 @@
-// The configuration text of a `Localizer`, with the barcode builder registered. Two bytes give the frame size and one
-// the kind of frame; then the first line of the text names the mode to select, and the rest is the configuration.
-// Whatever is accepted then runs on a few frames.
+// The configuration texts of a `Localizer`, with the barcode builder registered. Two bytes give the frame size and one
+// the kind of frame; then the first line of the text names the mode to select, and the rest is the configuration: one
+// text, or two set in turn when a NUL, which ends a text anyway, parts them. The motion predictor that a text names is
+// built only when the next one is set. Whatever is accepted then runs on a few frames.
 
 #include <string>
 #include <string_view>
@@ -43,9 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t lineEnd = std::min(text.find('\n'), text.size());
     const std::string_view mode = std::string_view(text).substr(0, lineEnd);
     const std::string_view configuration = std::string_view(text).substr(std::min(lineEnd + 1, text.size()));
+    const size_t firstEnd = configuration.find('\0');
 
     Localizer localizer;
-    if (localizer.setParam("Config", configuration) != ParamStatus::Ok) return 0;
+    if (localizer.setParam("Config", configuration.substr(0, firstEnd)) != ParamStatus::Ok) return 0;
+    if (firstEnd != std::string_view::npos &&
+        localizer.setParam("Config", configuration.substr(firstEnd + 1)) != ParamStatus::Ok) {
+        return 0;
+    }
     if (!localizer.setFrameSize(static_cast<uint32_t>(width), static_cast<uint32_t>(height))) return 0;
     if (localizer.setParam("SelectMode", mode) != ParamStatus::Ok) return 0;
 

@@ -1,12 +1,12 @@
 #include "core/FileUtils.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <memory>
 #include <string_view>
 
@@ -16,52 +16,76 @@
 namespace kelm::core {
 namespace {
 
-enum class Links { Follow, Keep };
-
-/// The type bits of an entry's mode, or 0 when it cannot be examined.
-mode_t entryType(const std::string& path, Links links) {
+/// The type bits of the mode of the entry that `path` leads to, or 0 when it cannot be examined.
+mode_t entryType(const std::string& path) {
     struct stat status {};
-    const int result = links == Links::Follow ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status);
-    return result == 0 ? status.st_mode & S_IFMT : 0;
+    return ::stat(path.c_str(), &status) == 0 ? status.st_mode & S_IFMT : 0;
 }
 
 struct DirectoryCloser {
     void operator()(DIR* directory) const { ::closedir(directory); }
 };
 
+using Directory = std::unique_ptr<DIR, DirectoryCloser>;
+
 std::string withoutTrailingSeparators(std::string path) {
     while (path.size() > 1 && path.back() == pathSeparator()) path.pop_back();
     return path;
 }
 
-/// Removes what it can of a directory that is known not to be a link.
-bool removeTree(const std::string& directory) {
-    std::vector<std::string> names;
-    if (listDirectory(directory, names, nullptr, /*includeDirectories=*/true)) {
-        const std::string prefix = directory + pathSeparator();
-        for (const std::string& name : names) {
-            const std::string entry = prefix + name;
-            const mode_t type = entryType(entry, Links::Keep);
-            if (type == S_IFDIR) removeTree(entry);
-            if (type == S_IFREG || type == S_IFLNK) std::remove(entry.c_str());
-        }
+void appendNames(DIR* directory, std::vector<std::string>& names, DirectoryVisitor* visitor, bool includeDirectories) {
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == ".." || (entry->d_type == DT_DIR && !includeDirectories)) continue;
+        names.emplace_back(name);
+        if (visitor != nullptr) visitor->visit(entry->d_name);
+    }
+}
+
+/// The directory `name` in `parent`, unless it is a link or no directory.
+Directory openDirectoryAt(int parent, const char* name) {
+    const int handle = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (handle < 0) return nullptr;
+    Directory directory(::fdopendir(handle));
+    if (!directory) ::close(handle);
+    return directory;
+}
+
+/// The type bits of the mode of the entry `name` in `parent` itself, or 0 when it cannot be examined.
+mode_t entryTypeAt(int parent, const char* name) {
+    struct stat status {};
+    return ::fstatat(parent, name, &status, AT_SYMLINK_NOFOLLOW) == 0 ? status.st_mode & S_IFMT : 0;
+}
+
+/// Removes what it can of the entry `name` in `parent` and returns whether it is gone. What lies below is reached from
+/// the open directories above it and never by its path, so a directory that someone swaps for a link meanwhile is not
+/// followed.
+bool removeEntryAt(int parent, const char* name) {
+    const mode_t type = entryTypeAt(parent, name);
+    if (type == S_IFREG || type == S_IFLNK) return ::unlinkat(parent, name, 0) == 0;
+    if (type != S_IFDIR) return false;
+
+    if (const Directory directory = openDirectoryAt(parent, name)) {
+        std::vector<std::string> names;
+        appendNames(directory.get(), names, nullptr, /*includeDirectories=*/true);
+        for (const std::string& entry : names) removeEntryAt(::dirfd(directory.get()), entry.c_str());
     }
     // This fails when anything is left, so the failures above need no record.
-    return ::rmdir(directory.c_str()) == 0;
+    return ::unlinkat(parent, name, AT_REMOVEDIR) == 0;
 }
 
 }  // namespace
 
 bool fileExists(const std::string& path) {
-    return entryType(path, Links::Follow) != 0;
+    return entryType(path) != 0;
 }
 
 bool isDirectory(const std::string& path) {
-    return entryType(path, Links::Follow) == S_IFDIR;
+    return entryType(path) == S_IFDIR;
 }
 
 bool isRegularFile(const std::string& path) {
-    return entryType(path, Links::Follow) == S_IFREG;
+    return entryType(path) == S_IFREG;
 }
 
 std::string tempDirectory() {
@@ -79,15 +103,9 @@ std::string resourcePath(const char* name) {
 
 bool listDirectory(const std::string& path, std::vector<std::string>& names, DirectoryVisitor* visitor,
                    bool includeDirectories) {
-    const std::unique_ptr<DIR, DirectoryCloser> directory(::opendir(path.c_str()));
+    const Directory directory(::opendir(path.c_str()));
     if (!directory) return false;
-
-    while (const dirent* entry = ::readdir(directory.get())) {
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == ".." || (entry->d_type == DT_DIR && !includeDirectories)) continue;
-        names.emplace_back(name);
-        if (visitor != nullptr) visitor->visit(entry->d_name);
-    }
+    appendNames(directory.get(), names, visitor, includeDirectories);
     return true;
 }
 
@@ -107,9 +125,9 @@ bool filesDiffer(const std::string& pathA, const std::string& pathB) {
 }
 
 bool removeRecursively(const std::string& path) {
-    // With a separator after it, a link is followed even by the query that keeps links.
+    // With a separator after it, a link is followed even when links are not.
     const std::string directory = withoutTrailingSeparators(path);
-    return entryType(directory, Links::Keep) == S_IFDIR && removeTree(directory);
+    return entryTypeAt(AT_FDCWD, directory.c_str()) == S_IFDIR && removeEntryAt(AT_FDCWD, directory.c_str());
 }
 
 }  // namespace kelm::core

@@ -5,14 +5,15 @@
 
 namespace kelm {
 
-/// A piece of data-parallel work that every free worker of a `ThreadPool` joins at once.
+/// A piece of data-parallel work that every free worker of a `ThreadPool` joins at once, as does the thread that
+/// executes it.
 ///
 /// A task is good for one submission, and must live until `wait` has returned.
 class PoolTask {
 public:
     virtual ~PoolTask() = default;
 
-    /// Blocks until some worker has run the task and all that joined it have returned.
+    /// Blocks until some thread has run the task and all that joined it have returned.
     void wait();
 
 protected:

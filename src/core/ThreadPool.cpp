@@ -60,11 +60,18 @@ void ThreadPool::submit(PoolTask& task) {
         return;
     }
     queue_.push_back(&task);
-    workArrived_.broadcast();
+    workArrived_.signal();
 }
 
 void ThreadPool::execute(PoolTask& task) {
-    submit(task);
+    {
+        const MutexLock lock(mutex_);
+        submit(task);
+        // The caller is awake already, so it starts on the work while the workers wake. Once its share has returned
+        // the items are used up, and a worker that wakes only now need not find the task.
+        task.runShare(mutex_);
+        withdraw(task);
+    }
     task.wait();
 }
 
@@ -144,10 +151,18 @@ void ThreadPool::processOne() {
         return;
     }
 
-    // The task stays queued for the other workers to join, until the first of them has found its work used up.
+    // The task stays queued for the other workers to join, until the first of them has found its work used up. Each
+    // that joins wakes the next, so that a task whose items are gone before a worker is up wakes no more than one,
+    // while one that lasts is joined by all.
     PoolTask* task = queue_.front();
+    workArrived_.signal();
     task->runShare(mutex_);
     if (!queue_.empty() && queue_.front() == task) queue_.pop_front();
+}
+
+void ThreadPool::withdraw(PoolTask& task) {
+    std::erase(queue_, &task);
+    if (queue_.empty() && busyCount_ == 0) becameIdle_.broadcast();
 }
 
 void ThreadPool::leaveBusy() {

@@ -11,8 +11,9 @@
 
 namespace kelm {
 
-/// Worker threads, each pinned to a processor of its own, that serve tasks oldest first and all join the same one.
-/// Safe from any thread but its own workers.
+/// Worker threads, each pinned to a processor of its own, that serve tasks oldest first and all join the same one,
+/// each woken by the one before. The thread that executes a task joins it too. Safe from any thread but its own
+/// workers.
 class ThreadPool {
 public:
     /// The process-wide pool. Its workers are stopped when the process exits, but it is never destroyed.
@@ -25,7 +26,7 @@ public:
     /// if not one can be started does the caller run the task itself.
     void submit(PoolTask& task);
 
-    /// Submits `task` and waits for it.
+    /// Submits `task`, runs a share of it on the calling thread, and waits for every worker that joined it.
     void execute(PoolTask& task);
 
     /// Starts or stops workers until there are `count`, or as many as the system grants. Queued tasks are still run.
@@ -47,6 +48,7 @@ private:
     [[nodiscard]] Workers dismissWorkers(int keptCount);
     void serve(const PoolWorker& worker);
     void processOne();
+    void withdraw(PoolTask& task);
     void leaveBusy();
 
     mutable Mutex mutex_;  ///< Taken before a task's own.
@@ -57,8 +59,8 @@ private:
     int busyCount_ = 0;  ///< The threads that are not waiting for work, dismissed ones included.
 };
 
-/// Runs `share` as the `PoolTask::run` of one task of the process-wide pool, and waits for it. With a single processor
-/// it is simply called.
+/// Runs `share` as the `PoolTask::run` of one task of the process-wide pool, on the calling thread and on every worker
+/// that joins it, and waits for it. With a single processor it is simply called.
 void runOnAllProcessors(const std::function<void()>& share);
 
 }  // namespace kelm

@@ -2,13 +2,17 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <istream>
 #include <iterator>
+#include <thread>
 
 #include <gmock/gmock.h>
 
 #include "core/ResourceStreamBuf.h"
+#include "core/Timer.h"
 #include "support/TemporaryDirectory.h"
 
 namespace kelm {
@@ -93,6 +97,38 @@ TEST(FileUtils, RemovesATreeButNothingBehindALink) {
     EXPECT_TRUE(core::removeRecursively(root.path("tree/")));
     EXPECT_FALSE(std::filesystem::exists(root.path("tree")));
     EXPECT_EQ(root.readFile("outside/precious"), "kept");
+}
+
+TEST(FileUtils, RemovesNothingBehindADirectorySwappedForALinkMeanwhile) {
+    const test::TemporaryDirectory root;
+    constexpr int kFiles = 20;
+    for (int i = 0; i < kFiles; ++i) root.writeFile("outside/" + std::to_string(i), "kept");
+    const auto outsideCount = [&] {
+        return std::distance(std::filesystem::directory_iterator(root.path("outside")), {});
+    };
+    const std::string inner = root.path("tree/inner");
+    const std::string aside = root.path("tree/aside");
+
+    // Another process may do this to a tree on shared storage.
+    for (const Timer timer; timer.elapsedMs() < 300 && outsideCount() == kFiles;) {
+        for (int i = 0; i < kFiles; ++i) root.writeFile("tree/inner/" + std::to_string(i), "");
+        std::atomic<bool> removed = false;
+        std::thread swapper([&] {
+            while (!removed) {
+                if (std::rename(inner.c_str(), aside.c_str()) != 0) continue;
+                std::error_code ignored;
+                create_symlink(root.path("outside"), inner, ignored);
+                std::this_thread::yield();
+                std::filesystem::remove(inner, ignored);
+                std::rename(aside.c_str(), inner.c_str());
+            }
+        });
+        static_cast<void>(core::removeRecursively(root.path("tree")));
+        removed = true;
+        swapper.join();
+        std::filesystem::remove_all(root.path("tree"));
+    }
+    EXPECT_EQ(outsideCount(), kFiles);
 }
 
 TEST(FileUtils, RemovesWhatItCanAroundAPipe) {

@@ -126,17 +126,17 @@ TEST(Thread, PinsItselfByAnIndexFromOneThatWrapsAt32) {
     }
 }
 
-TEST(ThreadPool, StartsAWorkerForEachProcessorAndAllJoinTheTask) {
+TEST(ThreadPool, StartsAWorkerForEachProcessorAndAllJoinTheTaskWithTheCaller) {
     const int processors = static_cast<int>(core::cpuCount());
     ThreadPool pool;
-    std::latch allInside(processors);
+    std::latch allInside(processors + 1);
     std::atomic<int> returned = 0;
     Task task([&] {
         allInside.arrive_and_wait();
         ++returned;
     });
     pool.execute(task);
-    EXPECT_EQ(returned, processors);
+    EXPECT_EQ(returned, processors + 1);
 
     pool.waitIdle();
     EXPECT_EQ(pool.workerCount(), processors);
@@ -144,7 +144,7 @@ TEST(ThreadPool, StartsAWorkerForEachProcessorAndAllJoinTheTask) {
 
     pool.execute(task);
     pool.waitIdle();
-    EXPECT_EQ(returned, processors) << "a finished task ran again";
+    EXPECT_EQ(returned, processors + 1) << "a finished task ran again";
 }
 
 TEST(ThreadPool, TouchesEveryItemOnceForSeveralSubmitters) {
@@ -160,6 +160,35 @@ TEST(ThreadPool, TouchesEveryItemOnceForSeveralSubmitters) {
     };
     std::thread submitters[] = {std::thread(submitRepeatedly), std::thread(submitRepeatedly)};
     for (std::thread& submitter : submitters) submitter.join();
+}
+
+TEST(ThreadPool, LetsTheCallerTakeEveryItemWhileAllWorkersAreBusy) {
+    ThreadPool pool;
+    pool.setThreadCount(1);
+    std::latch gate(1);
+    Task blocker([&] { gate.wait(); });
+    pool.submit(blocker);
+
+    std::vector<std::thread::id> takers(100);
+    AtomicCounter next = 0;
+    Task task([&] {
+        for (uint32_t i; (i = core::atomicIncrement(next)) < takers.size();) takers[i] = std::this_thread::get_id();
+    });
+    std::atomic<bool> returned = false;
+    std::thread caller([&] {
+        pool.execute(task);
+        returned = true;
+    });
+    const std::thread::id callerId = caller.get_id();
+    const Timer timer;
+    while (!returned && timer.elapsedMs() < 5000) core::sleepMs(1);
+    EXPECT_TRUE(returned) << "the caller waited for a worker";
+    EXPECT_EQ(pool.queueSize(), 1) << "the finished task is still queued";
+
+    gate.count_down();
+    caller.join();
+    blocker.wait();
+    EXPECT_THAT(takers, Each(callerId));
 }
 
 TEST(ThreadPool, RunsQueuedTasksOldestFirstAlsoWhenShrinkingToNothing) {

@@ -138,11 +138,13 @@ float maxCpuFrequency() {
 }
 
 uint32_t processMemoryKB() {
-    uint32_t totalPages = 0;
-    uint32_t residentPages = 0;
-    uint32_t sharedPages = 0;
+    // The address space alone may pass 2^32 pages, as it does under the address sanitizer.
+    uint64_t totalPages = 0;
+    uint64_t residentPages = 0;
+    uint64_t sharedPages = 0;
     openNumberFile("/proc/self/statm") >> totalPages >> residentPages >> sharedPages;
-    return (residentPages - sharedPages) * (static_cast<uint32_t>(sysconf(_SC_PAGESIZE)) / kBytesPerKiB);
+    return static_cast<uint32_t>((residentPages - sharedPages) *
+                                 (static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) / kBytesPerKiB));
 }
 
 }  // namespace kelm::core

@@ -1,5 +1,6 @@
 #include "core/linux/Platform.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -61,13 +62,18 @@ TEST(Platform, GivesRacingThreadsTheSameAnswers) {
     EXPECT_LE(core::totalMemory(), sysconf(_SC_PHYS_PAGES) * sysconf(_SC_PAGESIZE) >> 20);
 }
 
-TEST(Platform, CountsThePagesThatTheProcessWrites) {
-    if (test::kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory counts too";
+TEST(Platform, CountsThePagesThatTheProcessWritesInAVastAddressSpace) {
+    if (test::kThreadSanitized) GTEST_SKIP() << "the thread sanitizer's shadow memory, four times the size, counts too";
+    // The address sanitizer's shadow alone is that large; elsewhere the test reserves it, where the system lets it.
+    const size_t vast = (size_t{1} << 32) * static_cast<size_t>(sysconf(_SC_PAGESIZE)) + (size_t{1} << 40);
+    void* const reserved = mmap(nullptr, vast, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+
     constexpr size_t kKiB = 32 * 1024;
     const uint32_t before = core::processMemoryKB();
     const std::string block(kKiB * 1024, 'x');
     EXPECT_NEAR(core::processMemoryKB() - before, kKiB, kKiB / 4);
     EXPECT_EQ(block.back(), 'x');
+    if (reserved != MAP_FAILED) munmap(reserved, vast);
 }
 
 TEST(Platform, ResolvesTheHostToADottedAddress) {
