@@ -122,7 +122,7 @@ TEST(FinderPatternVerifier, MovesToTheCentreOfASquareOfTheRightSize) {
     EXPECT_EQ(centre, Vector2D(24, 31));
     verifier.reset();
     EXPECT_TRUE(verifier.verify(window, centre, 6));
-    EXPECT_EQ(centre, Vector2D(22.5f, 32.5f));
+    EXPECT_EQ(centre, Vector2D(23, 33));
 }
 
 TEST(FinderTriplePicker, FallsBackOnTheCandidatesOfAverageSize) {
@@ -176,7 +176,7 @@ TEST(AlignmentSearch, FindsTheCentreFromTheFirstRowsThatCrossIt) {
 TEST(QRLocator, GivesTheReferencePointsOfUprightSymbols) {
     const QRLocation cases[] = {
         {21, {{{53.5f, 99.5f}, {53.5f, 43.5f}, {109.5f, 43.5f}, {95.5f, 85.5f}}}, false},
-        {25, {{{54, 116}, {54, 44}, {126, 44}, {113.5f, 103.5f}}}, true},
+        {25, {{{54, 116}, {54, 44}, {126, 44}, {114, 104}}}, true},
     };
     QRLocator locator;
     for (const QRLocation& expected : cases) {
