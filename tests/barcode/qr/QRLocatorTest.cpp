@@ -141,6 +141,31 @@ TEST(FinderTriplePicker, FallsBackOnTheCandidatesOfAverageSize) {
     EXPECT_EQ(triple[2].centre, Vector2D(10, 90));
 }
 
+TEST(FinderGeometry, PutsTheFourthPointWhereTheInnerEdgesOfTwoPatternsMeet) {
+    const Matrix<uint8_t> modules = test::qrModules(test::textFillingQRVersion(3));
+    const auto size = static_cast<float>(modules.cols());
+    for (int quarterTurns = 0; quarterTurns < 4; ++quarterTurns) {
+        SCOPED_TRACE(testing::Message() << quarterTurns << " quarter turns");
+        SceneRenderer scene(200, 200);
+        const auto [bottomLeft, topLeft, topRight, bottomRight] =
+            scene.drawExact(modules, {40, 30}, {4, 4}, quarterTurns);
+        const auto at = [&](float column, float row) {
+            return topLeft + (topRight - topLeft) * (column / size) + (bottomLeft - topLeft) * (row / size);
+        };
+        const auto patternAt = [&](float column, float row) {
+            return FinderCandidate{.centre = at(column, row), .size = 28, .module = 4};
+        };
+
+        FinderTriple patterns = {patternAt(3.5f, size - 3.5f), patternAt(3.5f, 3.5f), patternAt(size - 3.5f, 3.5f)};
+        const FinderCandidate fourth = fourthCorner(scene.pixels(), patterns);
+        EXPECT_EQ(fourth.centre, at(size - 7, size - 7));
+        for (const FinderCandidate& pattern : patterns) {
+            EXPECT_EQ(pattern.firstWidth, 28);
+            EXPECT_EQ(pattern.secondWidth, 28);
+        }
+    }
+}
+
 TEST(FinderGeometry, RoundsTheModuleCountToAVersion) {
     const auto countFor = [](float estimate, float width = 8) {
         const float side = (estimate - 7) * 8 / 7;
@@ -173,20 +198,33 @@ TEST(AlignmentSearch, FindsTheCentreFromTheFirstRowsThatCrossIt) {
     EXPECT_FALSE(searchFrom(50, 1e20f));
 }
 
-TEST(QRLocator, GivesTheReferencePointsOfUprightSymbols) {
-    const QRLocation cases[] = {
-        {21, {{{53.5f, 99.5f}, {53.5f, 43.5f}, {109.5f, 43.5f}, {95.5f, 85.5f}}}, false},
-        {25, {{{54, 116}, {54, 44}, {126, 44}, {114, 104}}}, true},
-    };
+TEST(QRLocator, GivesTheReferencePointsOfSymbolsAtEveryQuarterTurn) {
+    // Finder centres, and the alignment centre or else the point where the inner edges of two finders would meet.
+    const struct {
+        int version;
+        float fourth;
+        bool hasAlignment;
+    } cases[] = {{1, 7, false}, {2, 6.5f, true}};
     QRLocator locator;
-    for (const QRLocation& expected : cases) {
-        SceneRenderer scene(200, 200);
-        scene.drawExact(test::qrModules(test::textFillingQRVersion(expected.version())), {40, 30}, {4, 4});
-        const std::optional<QRLocation> location = locator.locate(scene.pixels(), boundsOf(scene.pixels()));
-        ASSERT_TRUE(location);
-        EXPECT_EQ(location->size, expected.size);
-        EXPECT_EQ(location->points, expected.points);
-        EXPECT_EQ(location->hasAlignment, expected.hasAlignment);
+    for (const auto& [version, fourth, hasAlignment] : cases) {
+        for (int quarterTurns = 0; quarterTurns < 4; ++quarterTurns) {
+            SCOPED_TRACE(testing::Message() << "version " << version << ", " << quarterTurns << " quarter turns");
+            const Matrix<uint8_t> modules = test::qrModules(test::textFillingQRVersion(version));
+            SceneRenderer scene(200, 200);
+            const auto [bottomLeft, topLeft, topRight, bottomRight] =
+                scene.drawExact(modules, {40, 30}, {4, 4}, quarterTurns);
+            const auto size = static_cast<float>(modules.cols());
+            const auto at = [&](float column, float row) {
+                return topLeft + (topRight - topLeft) * (column / size) + (bottomLeft - topLeft) * (row / size);
+            };
+
+            const std::optional<QRLocation> location = locator.locate(scene.pixels(), boundsOf(scene.pixels()));
+            ASSERT_TRUE(location);
+            EXPECT_EQ(location->size, modules.cols());
+            EXPECT_EQ(location->points, (std::array{at(3.5f, size - 3.5f), at(3.5f, 3.5f), at(size - 3.5f, 3.5f),
+                                                    at(size - fourth, size - fourth)}));
+            EXPECT_EQ(location->hasAlignment, hasAlignment);
+        }
     }
 }
 
