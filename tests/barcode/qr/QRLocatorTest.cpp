@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "barcode/BlockBinarizer.h"
 #include "barcode/qr/AlignmentSearch.h"
 #include "barcode/qr/FinderGeometry.h"
 #include "barcode/qr/QRSampler.h"
@@ -26,6 +27,15 @@ Matrix<uint8_t> patternOf(int side) {
 
 Rect boundsOf(MatrixView<uint8_t> window) {
     return {0, 0, window.cols(), window.rows()};
+}
+
+/// The window that the detector would search in the scene.
+Matrix<uint8_t> binarised(const SceneRenderer& scene) {
+    constexpr uint8_t kMinBlockRange = 24;
+    const ImagePtr image = scene.image();
+    Matrix<uint8_t> window(image->height(), image->width());
+    binarizeBlocks(image->luminance(), image->getPyramidLevel(kBlockMeanLevel)->luminance(), window, kMinBlockRange);
+    return window;
 }
 
 std::optional<RunMatch> matchIn(std::initializer_list<int> runs, FinderTolerance tolerance = FinderTolerance::Normal) {
@@ -86,6 +96,37 @@ TEST(FinderSearch, MergesRowsAndDropsCandidatesSeenLessOften) {
     const std::span<FinderCandidate> left = search.findCandidates(scene.pixels(), {0, 0, 100, 120});
     ASSERT_EQ(left.size(), 3u);
     EXPECT_EQ(left[2].centre, Vector2D(30.5f, 90.5f));
+}
+
+TEST(FinderSearch, FindsThePatternsOfTurnedSymbols) {
+    // Turned so that the diagonal cross-checks first meet data modules that look like a pattern.
+    const struct {
+        int moduleSize;
+        float rotation;
+    } cases[] = {{3, 125}, {3, 315}, {4, 220}};
+    const Matrix<uint8_t> modules = test::qrModules(test::textFillingQRVersion(3));
+    const auto size = static_cast<float>(modules.cols());
+    FinderSearch search;
+    for (const auto& [moduleSize, rotation] : cases) {
+        SCOPED_TRACE(testing::Message() << moduleSize << " pixels per module, turned by " << rotation);
+        const float side = size * static_cast<float>(moduleSize);
+        SceneRenderer scene(static_cast<int>(1.6f * side), static_cast<int>(1.6f * side));
+        const auto [bottomLeft, topLeft, topRight, bottomRight] =
+            scene.draw(modules, test::Placement{Vector2D(side, side) * 0.8f, side, side, rotation}.corners());
+        const Matrix<uint8_t> window = binarised(scene);
+
+        const auto at = [&](float column, float row) {
+            return topLeft + (topRight - topLeft) * (column / size) + (bottomLeft - topLeft) * (row / size);
+        };
+
+        const std::span<FinderCandidate> candidates = search.findCandidates(window, boundsOf(window));
+        for (const Vector2D centre : {at(3.5f, size - 3.5f), at(3.5f, 3.5f), at(size - 3.5f, 3.5f)}) {
+            const auto isThere = [&](const FinderCandidate& candidate) {
+                return (candidate.centre - centre).length() < static_cast<float>(moduleSize) / 2;
+            };
+            EXPECT_TRUE(std::any_of(candidates.begin(), candidates.end(), isThere)) << centre.x << ", " << centre.y;
+        }
+    }
 }
 
 TEST(FinderSearch, StopsAtItsCapacity) {
