@@ -29,6 +29,14 @@ Rect boundsOf(MatrixView<uint8_t> window) {
     return {0, 0, window.cols(), window.rows()};
 }
 
+/// Where a position in modules lies on a symbol of `size` modules that was drawn without perspective into `corners`.
+auto modulePositions(const test::SymbolCorners& corners, int size) {
+    return [=](float column, float row) {
+        const auto side = static_cast<float>(size);
+        return corners[1] + (corners[2] - corners[1]) * (column / side) + (corners[0] - corners[1]) * (row / side);
+    };
+}
+
 /// The window that the detector would search in the scene.
 Matrix<uint8_t> binarised(const SceneRenderer& scene) {
     constexpr uint8_t kMinBlockRange = 24;
@@ -111,13 +119,10 @@ TEST(FinderSearch, FindsThePatternsOfTurnedSymbols) {
         SCOPED_TRACE(testing::Message() << moduleSize << " pixels per module, turned by " << rotation);
         const float side = size * static_cast<float>(moduleSize);
         SceneRenderer scene(static_cast<int>(1.6f * side), static_cast<int>(1.6f * side));
-        const auto [bottomLeft, topLeft, topRight, bottomRight] =
-            scene.draw(modules, test::Placement{Vector2D(side, side) * 0.8f, side, side, rotation}.corners());
+        const auto at = modulePositions(
+            scene.draw(modules, test::Placement{Vector2D(side, side) * 0.8f, side, side, rotation}.corners()),
+            modules.cols());
         const Matrix<uint8_t> window = binarised(scene);
-
-        const auto at = [&](float column, float row) {
-            return topLeft + (topRight - topLeft) * (column / size) + (bottomLeft - topLeft) * (row / size);
-        };
 
         const std::span<FinderCandidate> candidates = search.findCandidates(window, boundsOf(window));
         for (const Vector2D centre : {at(3.5f, size - 3.5f), at(3.5f, 3.5f), at(size - 3.5f, 3.5f)}) {
@@ -188,11 +193,7 @@ TEST(FinderGeometry, PutsTheFourthPointWhereTheInnerEdgesOfTwoPatternsMeet) {
     for (int quarterTurns = 0; quarterTurns < 4; ++quarterTurns) {
         SCOPED_TRACE(testing::Message() << quarterTurns << " quarter turns");
         SceneRenderer scene(200, 200);
-        const auto [bottomLeft, topLeft, topRight, bottomRight] =
-            scene.drawExact(modules, {40, 30}, {4, 4}, quarterTurns);
-        const auto at = [&](float column, float row) {
-            return topLeft + (topRight - topLeft) * (column / size) + (bottomLeft - topLeft) * (row / size);
-        };
+        const auto at = modulePositions(scene.drawExact(modules, {40, 30}, {4, 4}, quarterTurns), modules.cols());
         const auto patternAt = [&](float column, float row) {
             return FinderCandidate{.centre = at(column, row), .size = 28, .module = 4};
         };
@@ -252,12 +253,8 @@ TEST(QRLocator, GivesTheReferencePointsOfSymbolsAtEveryQuarterTurn) {
             SCOPED_TRACE(testing::Message() << "version " << version << ", " << quarterTurns << " quarter turns");
             const Matrix<uint8_t> modules = test::qrModules(test::textFillingQRVersion(version));
             SceneRenderer scene(200, 200);
-            const auto [bottomLeft, topLeft, topRight, bottomRight] =
-                scene.drawExact(modules, {40, 30}, {4, 4}, quarterTurns);
+            const auto at = modulePositions(scene.drawExact(modules, {40, 30}, {4, 4}, quarterTurns), modules.cols());
             const auto size = static_cast<float>(modules.cols());
-            const auto at = [&](float column, float row) {
-                return topLeft + (topRight - topLeft) * (column / size) + (bottomLeft - topLeft) * (row / size);
-            };
 
             const std::optional<QRLocation> location = locator.locate(scene.pixels(), boundsOf(scene.pixels()));
             ASSERT_TRUE(location);
