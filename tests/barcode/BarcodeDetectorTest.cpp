@@ -154,7 +154,8 @@ TEST(BarcodeDetector, SearchesTheCodeRegionElseTheFocusRegion) {
         expectCorners(*detectFrame(detector, scene.image(), 0, 0), corners, 1);
         EXPECT_EQ(detector.decoder().text(), "right");
         ASSERT_TRUE(code.valid && code.relative);
-        EXPECT_EQ(code.rect, Rect(258, 168, 344, 254));
+        // The symbol covers the pixels from (260, 170) to (343, 253), and the region a pixel more on every side.
+        EXPECT_EQ(code.rect, Rect(259, 169, 345, 255));
     }
 
     code.setRelativeRect({-0.48f, -0.35f}, {-0.15f, -0.02f});

@@ -47,9 +47,12 @@ struct EdgePair {
 };
 
 EdgePair edgePoints(MatrixView<uint8_t> window, const FinderCandidate& pattern, const FinderCandidate& other) {
-    const Vector2D centre = pattern.centre - Vector2D(0.5f, 0.5f);
+    // The walk rounds to the nearest pixel, so it goes in coordinates whole at the centres of pixels, and the edges
+    // come back in those of the candidates, whole at their corners.
+    constexpr Vector2D kHalfPixel(0.5f, 0.5f);
     const Vector2D offset = other.centre - pattern.centre;
-    if (std::abs(offset.x) + std::abs(offset.y) < 1) return {centre, centre};
+    if (std::abs(offset.x) + std::abs(offset.y) < 1) return {pattern.centre, pattern.centre};
+    const Vector2D centre = pattern.centre - kHalfPixel;
 
     // A steep line is a shallow one in the transposed window.
     const bool steep = std::abs(offset.y) > std::abs(offset.x);
@@ -61,7 +64,8 @@ EdgePair edgePoints(MatrixView<uint8_t> window, const FinderCandidate& pattern, 
 
     const float forward = walkToEdge(plane, line, start.x, start.x + way.x);
     const float backward = walkToEdge(plane, line, start.x, start.x - way.x);
-    return {oriented(line.at(start.x + forward)), oriented(line.at(start.x + (backward != 0 ? backward : -forward)))};
+    return {oriented(line.at(start.x + forward)) + kHalfPixel,
+            oriented(line.at(start.x + (backward != 0 ? backward : -forward))) + kHalfPixel};
 }
 
 /// The width of a pattern across one side of the symbol. The diagonal leaves it half a width from that side at both
@@ -130,8 +134,9 @@ std::optional<Vector2D> refineFourthCorner(const FinderTriple& patterns, std::sp
         core::intersectLines16(bottomLeft.corners[outer], bottomLeft.corners[(outer + 1) % 4], topRight.corners[outer],
                                topRight.corners[(outer + 3) % 4]);
     if (!meeting) return std::nullopt;
-    // Border pixels lie above a horizontal edge, but to the right of a vertical one.
-    return meeting->toVector2D() - Vector2D(1, 0);
+    // Border pixels lie right of an upright edge and above a level one: in pixel corners, an outline's columns are
+    // those of its edges, and its rows one less.
+    return meeting->toVector2D() + Vector2D(0, 1);
 }
 
 }  // namespace kelm

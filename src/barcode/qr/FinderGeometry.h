@@ -11,7 +11,7 @@
 /// What the three finder patterns tell about their symbol.
 ///
 /// The fourth point of a symbol of n × n modules is module position (n - 7, n - 7), where the inner edges of the
-/// bottom-left and the top-right pattern would meet. Both estimates of it lie a pixel above and left of that place.
+/// bottom-left and the top-right pattern would meet. Both estimates of it are in the coordinates of the candidates.
 namespace kelm {
 
 /// Measures the widths of the three patterns in the binarised window, and gives the pattern that would complete their

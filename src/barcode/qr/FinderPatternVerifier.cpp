@@ -82,9 +82,10 @@ bool FinderPatternVerifier::verify(MatrixView<uint8_t> window, Vector2D& centre,
             std::abs((width - static_cast<float>(bounds.width())) * (width - static_cast<float>(bounds.height())));
         if (error < leastError) {
             leastError = error;
-            // The border runs a pixel beyond a square on its right and at its top.
-            centre = Vector2D(static_cast<float>(bounds.x0 + bounds.x1 - 1) / 2,
-                              static_cast<float>(bounds.y0 + bounds.y1 + 1) / 2);
+            // Border pixels lie right of an upright edge and above a level one: in pixel corners, the columns of the
+            // outline are those of the square's edges, and its rows one less.
+            centre = Vector2D(static_cast<float>(bounds.x0 + bounds.x1) / 2,
+                              static_cast<float>(bounds.y0 + bounds.y1 + 2) / 2);
         }
     }
     return leastError < third;

@@ -27,7 +27,8 @@ public:
     float score(MatrixView<uint8_t> window, Vector2D centre, float size, float module);
 
     /// Looks within two widths of `centre` for the polygon that is most like an upright square of side `width`, and
-    /// moves `centre` there, in coordinates that are whole at the centres of pixels. False if none is close enough.
+    /// moves `centre` to its middle, pixel (x, y) covering the square from (x, y) to (x + 1, y + 1). False if none is
+    /// close enough.
     [[nodiscard]] bool verify(MatrixView<uint8_t> window, Vector2D& centre, float width);
 
     /// The outlines of the finder patterns, with their centres and areas. The corners run clockwise from the one with

@@ -14,8 +14,22 @@ bool areComparable(int a, int b) {
     return 5 * a <= 12 * b && 5 * b <= 12 * a;
 }
 
-/// The first match on the line that runs down through `centre`, `slant` columns to the right for each row, from `reach`
-/// rows above to `reach` rows below. It starts at a pixel of the centre's colour, and is given in rows of the window.
+/// The first match on `line` from pixel `from` on that reaches pixel `centre`. The lines of a cross-check start well
+/// before the centre, and on a turned symbol data modules there may match first.
+std::optional<RunMatch> matchThrough(PixelLine line, int from, int centre, FinderTolerance tolerance) {
+    std::optional<RunMatch> match = matchFinderRuns(line, from, tolerance);
+    while (match && match->start + match->total <= centre) {
+        // On from the end of its first run, as if the walk had gone on.
+        int next = match->start;
+        while (line[next] == line[match->start]) ++next;
+        match = matchFinderRuns(line, next, tolerance);
+    }
+    return match;
+}
+
+/// The first match that reaches `centre` on the line that runs down through it, `slant` columns to the right for each
+/// row, from `reach` rows above to `reach` rows below. It starts at a pixel of the centre's colour, and is given in
+/// rows of the window.
 std::optional<RunMatch> matchAcross(MatrixView<uint8_t> window, Point2D centre, int slant, int reach,
                                     FinderTolerance tolerance) {
     int above = std::min<int>(reach, centre.y);
@@ -33,7 +47,7 @@ std::optional<RunMatch> matchAcross(MatrixView<uint8_t> window, Point2D centre, 
     int from = 0;
     while (line[from] != line[above]) ++from;
 
-    std::optional<RunMatch> match = matchFinderRuns(line, from, tolerance);
+    std::optional<RunMatch> match = matchThrough(line, from, above, tolerance);
     if (match) match->start += top;
     return match;
 }
@@ -51,7 +65,7 @@ std::optional<Detection> crossCheck(MatrixView<uint8_t> window, Point2D at, int 
     const std::optional<RunMatch> column = matchAcross(window, at, 0, reach, FinderTolerance::Normal);
     if (!column || !areComparable(width, column->total)) return std::nullopt;
     const int depth = at.y - column->start;
-    if (depth <= 1 || depth - column->total >= 3) return std::nullopt;
+    if (depth <= 1) return std::nullopt;
 
     const Point2D centre(at.x, column->centrePixel());
     for (const int slant : {1, -1}) {
@@ -60,7 +74,7 @@ std::optional<Detection> crossCheck(MatrixView<uint8_t> window, Point2D at, int 
     }
 
     const PixelLine line{window.row(centre.y), std::min(at.x + reach, right)};
-    const std::optional<RunMatch> row = matchFinderRuns(line, std::max(at.x - reach, 0), FinderTolerance::Normal);
+    const std::optional<RunMatch> row = matchThrough(line, std::max(at.x - reach, 0), at.x, FinderTolerance::Normal);
     if (!row) return std::nullopt;
     return Detection{{row->centre(), column->centre()}, row->total};
 }

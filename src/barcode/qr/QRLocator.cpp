@@ -7,7 +7,6 @@ namespace kelm {
 
 std::optional<QRLocation> QRLocator::locate(MatrixView<uint8_t> window, const Rect& area) {
     constexpr int kSizeWithoutAlignment = 21;
-    constexpr Vector2D kHalfPixel(0.5f, 0.5f);
 
     const std::span<FinderCandidate> candidates = search_.findCandidates(window, area);
     if (candidates.size() < 3) return std::nullopt;
@@ -19,14 +18,11 @@ std::optional<QRLocation> QRLocator::locate(MatrixView<uint8_t> window, const Re
     if (verified) fourth.centre = refineFourthCorner(patterns, verifier_.verified()).value_or(fourth.centre);
 
     const auto& [bottomLeft, topLeft, topRight] = patterns;
-    if (const auto alignment = *size == kSizeWithoutAlignment ? std::nullopt : checkAlignment(window, fourth)) {
-        return QRLocation{*size, {bottomLeft.centre, topLeft.centre, topRight.centre, *alignment}, true};
-    }
-    // The estimate lies a pixel above and left of its place among the centres, so they meet halfway.
+    const std::optional<Vector2D> alignment =
+        *size == kSizeWithoutAlignment ? std::nullopt : checkAlignment(window, fourth);
     return QRLocation{*size,
-                      {bottomLeft.centre - kHalfPixel, topLeft.centre - kHalfPixel, topRight.centre - kHalfPixel,
-                       fourth.centre + kHalfPixel},
-                      false};
+                      {bottomLeft.centre, topLeft.centre, topRight.centre, alignment.value_or(fourth.centre)},
+                      alignment.has_value()};
 }
 
 QRLocator::Pick QRLocator::pickThree(MatrixView<uint8_t> window, std::span<FinderCandidate> candidates) {

@@ -17,7 +17,8 @@ namespace kelm {
 struct QRLocation {
     /// The side in modules: 21, 25, ..., 177.
     int size = 0;
-    /// In pixels: the centres of the bottom-left, top-left and top-right finder pattern, and a fourth point.
+    /// The centres of the bottom-left, top-left and top-right finder pattern, and a fourth point, in pixels of the
+    /// window: pixel (x, y) covers the square from (x, y) to (x + 1, y + 1).
     std::array<Vector2D, 4> points;
     /// Whether the fourth point is the centre of the last alignment pattern, at size - 6.5 modules along both sides,
     /// and not an estimate of the place at size - 7.

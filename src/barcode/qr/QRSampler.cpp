@@ -11,6 +11,7 @@
 namespace kelm {
 namespace {
 
+/// The locator's points are whole at the corners of pixels, so the pixel under a point is its truncation.
 uint8_t nearestPixel(MatrixView<uint8_t> window, Vector2D p) {
     const bool inside =
         p.x > -1 && p.y > -1 && p.x < static_cast<float>(window.cols()) && p.y < static_cast<float>(window.rows());

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "barcode/BlockBinarizer.h"
 #include "barcode/qr/AlignmentSearch.h"
 #include "barcode/qr/FinderGeometry.h"
 #include "barcode/qr/QRSampler.h"
@@ -26,6 +27,23 @@ Matrix<uint8_t> patternOf(int side) {
 
 Rect boundsOf(MatrixView<uint8_t> window) {
     return {0, 0, window.cols(), window.rows()};
+}
+
+/// Where a position in modules lies on a symbol of `size` modules that was drawn without perspective into `corners`.
+auto modulePositions(const test::SymbolCorners& corners, int size) {
+    return [=](float column, float row) {
+        const auto side = static_cast<float>(size);
+        return corners[1] + (corners[2] - corners[1]) * (column / side) + (corners[0] - corners[1]) * (row / side);
+    };
+}
+
+/// The window that the detector would search in the scene.
+Matrix<uint8_t> binarised(const SceneRenderer& scene) {
+    constexpr uint8_t kMinBlockRange = 24;
+    const ImagePtr image = scene.image();
+    Matrix<uint8_t> window(image->height(), image->width());
+    binarizeBlocks(image->luminance(), image->getPyramidLevel(kBlockMeanLevel)->luminance(), window, kMinBlockRange);
+    return window;
 }
 
 std::optional<RunMatch> matchIn(std::initializer_list<int> runs, FinderTolerance tolerance = FinderTolerance::Normal) {
@@ -88,6 +106,34 @@ TEST(FinderSearch, MergesRowsAndDropsCandidatesSeenLessOften) {
     EXPECT_EQ(left[2].centre, Vector2D(30.5f, 90.5f));
 }
 
+TEST(FinderSearch, FindsThePatternsOfTurnedSymbols) {
+    // Turned so that the diagonal cross-checks first meet data modules that look like a pattern.
+    const struct {
+        int moduleSize;
+        float rotation;
+    } cases[] = {{3, 125}, {3, 315}, {4, 220}};
+    const Matrix<uint8_t> modules = test::qrModules(test::textFillingQRVersion(3));
+    const auto size = static_cast<float>(modules.cols());
+    FinderSearch search;
+    for (const auto& [moduleSize, rotation] : cases) {
+        SCOPED_TRACE(testing::Message() << moduleSize << " pixels per module, turned by " << rotation);
+        const float side = size * static_cast<float>(moduleSize);
+        SceneRenderer scene(static_cast<int>(1.6f * side), static_cast<int>(1.6f * side));
+        const auto at = modulePositions(
+            scene.draw(modules, test::Placement{Vector2D(side, side) * 0.8f, side, side, rotation}.corners()),
+            modules.cols());
+        const Matrix<uint8_t> window = binarised(scene);
+
+        const std::span<FinderCandidate> candidates = search.findCandidates(window, boundsOf(window));
+        for (const Vector2D centre : {at(3.5f, size - 3.5f), at(3.5f, 3.5f), at(size - 3.5f, 3.5f)}) {
+            const auto isThere = [&](const FinderCandidate& candidate) {
+                return (candidate.centre - centre).length() < static_cast<float>(moduleSize) / 2;
+            };
+            EXPECT_TRUE(std::any_of(candidates.begin(), candidates.end(), isThere)) << centre.x << ", " << centre.y;
+        }
+    }
+}
+
 TEST(FinderSearch, StopsAtItsCapacity) {
     SceneRenderer scene(400, 400);
     for (int i = 0; i < 400; ++i) scene.drawExact(patternOf(7), {8 + i % 20 * 19, 8 + i / 20 * 19}, {2, 2});
@@ -122,7 +168,7 @@ TEST(FinderPatternVerifier, MovesToTheCentreOfASquareOfTheRightSize) {
     EXPECT_EQ(centre, Vector2D(24, 31));
     verifier.reset();
     EXPECT_TRUE(verifier.verify(window, centre, 6));
-    EXPECT_EQ(centre, Vector2D(22.5f, 32.5f));
+    EXPECT_EQ(centre, Vector2D(23, 33));
 }
 
 TEST(FinderTriplePicker, FallsBackOnTheCandidatesOfAverageSize) {
@@ -139,6 +185,27 @@ TEST(FinderTriplePicker, FallsBackOnTheCandidatesOfAverageSize) {
     EXPECT_EQ(triple[0].centre, Vector2D(90, 10));
     EXPECT_EQ(triple[1].centre, Vector2D(90, 90));
     EXPECT_EQ(triple[2].centre, Vector2D(10, 90));
+}
+
+TEST(FinderGeometry, PutsTheFourthPointWhereTheInnerEdgesOfTwoPatternsMeet) {
+    const Matrix<uint8_t> modules = test::qrModules(test::textFillingQRVersion(3));
+    const auto size = static_cast<float>(modules.cols());
+    for (int quarterTurns = 0; quarterTurns < 4; ++quarterTurns) {
+        SCOPED_TRACE(testing::Message() << quarterTurns << " quarter turns");
+        SceneRenderer scene(200, 200);
+        const auto at = modulePositions(scene.drawExact(modules, {40, 30}, {4, 4}, quarterTurns), modules.cols());
+        const auto patternAt = [&](float column, float row) {
+            return FinderCandidate{.centre = at(column, row), .size = 28, .module = 4};
+        };
+
+        FinderTriple patterns = {patternAt(3.5f, size - 3.5f), patternAt(3.5f, 3.5f), patternAt(size - 3.5f, 3.5f)};
+        const FinderCandidate fourth = fourthCorner(scene.pixels(), patterns);
+        EXPECT_EQ(fourth.centre, at(size - 7, size - 7));
+        for (const FinderCandidate& pattern : patterns) {
+            EXPECT_EQ(pattern.firstWidth, 28);
+            EXPECT_EQ(pattern.secondWidth, 28);
+        }
+    }
 }
 
 TEST(FinderGeometry, RoundsTheModuleCountToAVersion) {
@@ -173,20 +240,29 @@ TEST(AlignmentSearch, FindsTheCentreFromTheFirstRowsThatCrossIt) {
     EXPECT_FALSE(searchFrom(50, 1e20f));
 }
 
-TEST(QRLocator, GivesTheReferencePointsOfUprightSymbols) {
-    const QRLocation cases[] = {
-        {21, {{{53.5f, 99.5f}, {53.5f, 43.5f}, {109.5f, 43.5f}, {95.5f, 85.5f}}}, false},
-        {25, {{{54, 116}, {54, 44}, {126, 44}, {113.5f, 103.5f}}}, true},
-    };
+TEST(QRLocator, GivesTheReferencePointsOfSymbolsAtEveryQuarterTurn) {
+    // Finder centres, and the alignment centre or else the point where the inner edges of two finders would meet.
+    const struct {
+        int version;
+        float fourth;
+        bool hasAlignment;
+    } cases[] = {{1, 7, false}, {2, 6.5f, true}};
     QRLocator locator;
-    for (const QRLocation& expected : cases) {
-        SceneRenderer scene(200, 200);
-        scene.drawExact(test::qrModules(test::textFillingQRVersion(expected.version())), {40, 30}, {4, 4});
-        const std::optional<QRLocation> location = locator.locate(scene.pixels(), boundsOf(scene.pixels()));
-        ASSERT_TRUE(location);
-        EXPECT_EQ(location->size, expected.size);
-        EXPECT_EQ(location->points, expected.points);
-        EXPECT_EQ(location->hasAlignment, expected.hasAlignment);
+    for (const auto& [version, fourth, hasAlignment] : cases) {
+        for (int quarterTurns = 0; quarterTurns < 4; ++quarterTurns) {
+            SCOPED_TRACE(testing::Message() << "version " << version << ", " << quarterTurns << " quarter turns");
+            const Matrix<uint8_t> modules = test::qrModules(test::textFillingQRVersion(version));
+            SceneRenderer scene(200, 200);
+            const auto at = modulePositions(scene.drawExact(modules, {40, 30}, {4, 4}, quarterTurns), modules.cols());
+            const auto size = static_cast<float>(modules.cols());
+
+            const std::optional<QRLocation> location = locator.locate(scene.pixels(), boundsOf(scene.pixels()));
+            ASSERT_TRUE(location);
+            EXPECT_EQ(location->size, modules.cols());
+            EXPECT_EQ(location->points, (std::array{at(3.5f, size - 3.5f), at(3.5f, 3.5f), at(size - 3.5f, 3.5f),
+                                                    at(size - fourth, size - fourth)}));
+            EXPECT_EQ(location->hasAlignment, hasAlignment);
+        }
     }
 }
 
