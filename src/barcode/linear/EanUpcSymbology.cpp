@@ -195,8 +195,13 @@ bool completeNumber(const EanFormat& format, unsigned parity, std::string& text)
 }
 
 /// Tries the ways to settle the ties, the tied candidate first and the earlier digit slowest, until a number verifies.
+/// One tie is all that the check settles: in EAN and UPC-A a single digit read as another always breaks the check
+/// digit, and one read in the other number set the parity pattern. Of the 2^k numbers that k ties give, wrong ones may
+/// pass.
 bool resolveDigits(const EanFormat& format, std::span<const DigitMatch> digits, std::string& text) {
+    constexpr ptrdiff_t kMostTies = 1;
     const auto ties = std::count_if(digits.begin(), digits.end(), [](const DigitMatch& match) { return match.tied; });
+    if (ties > kMostTies) return false;
     for (unsigned choices = 0; choices < 1U << ties; ++choices) {
         text.clear();
         unsigned parity = 0;

@@ -290,6 +290,24 @@ TEST(EanUpcSymbology, SettlesAnAmbiguousDigitByTheCheckDigit) {
     }
 }
 
+TEST(EanUpcSymbology, RefusesMoreThanOneAmbiguousDigit) {
+    // Half way between 0 and 1 in the first digit, and between 0 and 9 in the fifth. One of them alone the check digit
+    // settles. With both it would have to choose among four numbers, of which 136090291452 passes it as well.
+    const Widths zeroOrOne = {10, 8, 6, 4};
+    const Widths zeroOrNine = {12, 6, 4, 6};
+    const struct {
+        bool first;
+        bool fifth;
+        const char* text;
+    } cases[] = {{true, false, "036000291452"}, {false, true, "036000291452"}, {true, true, kUnread}};
+    for (const auto& [first, fifth, text] : cases) {
+        Widths symbol = widthsOf(kUpcA, 2);
+        if (first) std::copy(zeroOrOne.begin(), zeroOrOne.end(), symbol.begin() + 3);
+        if (fifth) std::copy(zeroOrNine.begin(), zeroOrNine.end(), symbol.begin() + 19);
+        EXPECT_EQ(textOf(UpcA, framed(symbol)), text) << first << fifth;
+    }
+}
+
 TEST(EanUpcSymbology, RefusesDigitRunsSixteenTimesApart) {
     Widths symbol = widthsOf(kUpcA, 4);
     symbol[5] = 2;
