@@ -337,6 +337,16 @@ TEST(EanUpcSymbology, RefusesDigitsThatTheDistancesBetweenLikeEdgesContradict) {
     EXPECT_TRUE(text == kUnread || text == "5979879474500") << text;
 }
 
+TEST(EanUpcSymbology, BelievesNoNumberThatOnlyTheGuardsRatioMakes) {
+    // A row of the EAN-13 symbol 9043758891460 at 2.5 pixels per module with edges within pixels, as binarised: bars of
+    // one module are 3 pixels wide and spaces 2. Scaled by that ratio, two digits came nearest to others, and the row
+    // passed for 6043218891460; read without it, it gives the true number.
+    const Widths row = {3, 2, 3, 7, 5, 3, 2, 5, 8, 2, 3, 2, 3, 10, 2, 3, 7, 3, 5, 3, 7, 5,  2, 3, 5, 2, 8, 2, 3, 2,
+                        3, 2, 3, 5, 2, 8, 7, 3, 2, 5, 5, 5, 5, 3,  2, 3, 7, 5, 3, 2, 3, 10, 7, 5, 3, 2, 3, 2, 3};
+    const std::string text = textOf(Ean13, framed(row));
+    EXPECT_TRUE(text == kUnread || text == "9043758891460") << text;
+}
+
 TEST(EanUpcSymbology, ReadsTheDigitsWithoutTheGuardsRatioWhenItSpoilsThem) {
     // Guard bars a pixel wider and guard spaces a pixel narrower than the digits' elements of 4 pixels: scaled by the
     // guards' ratio, several digits contradict the distances between their like edges.
