@@ -195,8 +195,13 @@ bool completeNumber(const EanFormat& format, unsigned parity, std::string& text)
 }
 
 /// Tries the ways to settle the ties, the tied candidate first and the earlier digit slowest, until a number verifies.
+/// One tie is all that the check settles: in EAN and UPC-A a single digit read as another always breaks the check
+/// digit, and one read in the other number set the parity pattern. Of the 2^k numbers that k ties give, wrong ones may
+/// pass.
 bool resolveDigits(const EanFormat& format, std::span<const DigitMatch> digits, std::string& text) {
+    constexpr ptrdiff_t kMostTies = 1;
     const auto ties = std::count_if(digits.begin(), digits.end(), [](const DigitMatch& match) { return match.tied; });
+    if (ties > kMostTies) return false;
     for (unsigned choices = 0; choices < 1U << ties; ++choices) {
         text.clear();
         unsigned parity = 0;
@@ -227,11 +232,19 @@ bool matchDigits(const EanFormat& format, const SymbolRuns& symbol, float ratio,
 }
 
 // Guards whose ink spread differs from that of the digits give a ratio that spoils them, so a symbol whose digits do
-// not all match under it is read once more without one.
+// not all match under it is read once more without one. Edges within pixels can make even a true ratio spoil digits: at
+// 2.5 pixels a module, bars of one module may take 3 pixels and spaces 2. Where the digits then make another number
+// that verifies than they make without the ratio, neither is believed.
 bool readDigits(const EanFormat& format, const SymbolRuns& symbol, float ratio, std::string& text) {
     DigitMatches digits;
-    if (!matchDigits(format, symbol, ratio, digits) && !matchDigits(format, symbol, 1, digits)) return false;
-    return resolveDigits(format, std::span(digits).first(format.digits()), text);
+    const auto readWith = [&](float r, std::string& number) {
+        return matchDigits(format, symbol, r, digits) &&
+               resolveDigits(format, std::span(digits).first(format.digits()), number);
+    };
+    if (!matchDigits(format, symbol, ratio, digits)) return readWith(1, text);
+    if (!resolveDigits(format, std::span(digits).first(format.digits()), text)) return false;
+    std::string plain;  // Thirteen digits at most, which a string holds without allocating.
+    return ratio == 1 || !readWith(1, plain) || plain == text;
 }
 
 std::optional<size_t> readSymbol(const EanFormat& format, Runs runs, size_t start, LinearText& record) {

@@ -11,6 +11,7 @@
 #include "barcode/linear/EanUpcSymbology.h"
 #include "barcode/linear/EdgeTracer.h"
 #include "barcode/linear/RunCollector.h"
+#include "barcode/linear/RunMatching.h"
 #include "core/ThreadPool.h"
 #include "math/shapes/PixelGeometry.h"
 
@@ -63,6 +64,80 @@ std::array<Bar, 2> traceOuterBars(MatrixView<uint8_t> binary, const SymbolPoints
     const std::optional<Bar> alignedRight = alignedWith(right, firstInner, lastInner);
     if (!alignedLeft || !alignedRight) return {left, right};
     return {*alignedLeft, *alignedRight};
+}
+
+// A line that crosses the bars slantwise can enter and leave the symbol through their ends, and then the light above
+// and below it passes along the line for quiet zones, around a fragment that decodes. Beside an inner bar, though, the
+// next bar lies within four modules, and it runs as the bar does; a quiet zone is at least seven modules wide.
+constexpr int kLightSideModules = 6;
+
+/// Whether the bar at `edge` has light beside it, towards `side` (-1 or 1), on most rows within `depth` of the line: on
+/// at least half of those where the bar has an edge towards that side, the `depth` pixels past it are light. Only the
+/// rows near the line are looked at, since a bar that runs into dark surroundings is traced far beyond its end.
+bool isLightBeside(MatrixView<uint8_t> binary, Point2D edge, int side, int depth) {
+    constexpr int kSamples = 16;
+    const int top = std::max(edge.y - depth, 0);
+    const MatrixView<uint8_t> band = binary.window(top, 0, 2 * depth + 1, binary.cols());
+    const Bar bar = traceBar(band, {edge.x, static_cast<int16_t>(edge.y - top)});
+    const uint8_t barColour = binary.unchecked(edge.y, edge.x);
+    const auto isBar = [&](int y, int x) { return band.contains(y, x) && band.unchecked(y, x) == barColour; };
+
+    int rows = 0;
+    int blocked = 0;
+    for (int k = 0; k <= kSamples; ++k) {
+        const int y = bar.top.y + (bar.bottom.y - bar.top.y) * k / kSamples;
+        int x = bar.top.x + (bar.bottom.x - bar.top.x) * k / kSamples;
+        int width = 0;
+        for (; width < depth && isBar(y, x + side); ++width) x += side;
+        if (width == depth || !band.contains(y, x)) continue;
+        ++rows;
+        for (int offset = 1; offset <= depth; ++offset) {
+            if (isBar(y, x + side * offset)) {
+                ++blocked;
+                break;
+            }
+        }
+    }
+    return 2 * blocked <= rows;
+}
+
+/// The width of a module of the symbol whose runs, a bar first, are `symbol`: the mean of a narrow bar and a narrow
+/// space, each the width that a quarter of them do not exceed. Every symbology has mostly elements of one module.
+int moduleWidth(Runs symbol) {
+    std::array<int, ScanLine::kMaxRuns / 2> widths;
+    const auto narrowOf = [&](size_t first) {
+        size_t count = 0;
+        for (size_t i = first; i < symbol.size(); i += 2) widths[count++] = symbol[i];
+        const auto narrow = widths.begin() + count / 4;
+        std::nth_element(widths.begin(), narrow, widths.begin() + count);
+        return count > 0 ? *narrow : 0;
+    };
+    return (narrowOf(0) + narrowOf(1)) / 2;
+}
+
+/// The runs of the symbol that a symbology found on `line`.
+Runs runsOf(const ScanLine& line, LinearScanState symbol) {
+    const Runs runs = line.runs();
+    size_t first = 0;
+    for (int distance = 0; first < runs.size() && distance < symbol.position; ++first) distance += runs[first];
+    size_t end = first;
+    for (int distance = symbol.position; end < runs.size() && distance < symbol.endPosition; ++end) {
+        distance += runs[end];
+    }
+    // It ends on a bar. The EAN family gives the last pixel of that as its end, not the pixel after it.
+    if ((end - first) % 2 == 0 && end < runs.size()) ++end;
+    return runs.subspan(first, end - first);
+}
+
+/// Whether the light before the symbol's first bar and after its last stays light along the bars, as quiet zones do.
+bool hasLightSides(MatrixView<uint8_t> binary, const ScanLine& line, LinearScanState symbol) {
+    const Runs runs = runsOf(line, symbol);
+    const Point2D first = line.pixelAt(symbol.position);
+    const Point2D last = line.pixelAt(symbol.position + totalWidth(runs) - 1);
+    if (!binary.contains(first.y, first.x) || !binary.contains(last.y, last.x)) return true;
+
+    const int depth = kLightSideModules * moduleWidth(runs);
+    return isLightBeside(binary, first, -line.direction, depth) && isLightBeside(binary, last, line.direction, depth);
 }
 
 }  // namespace
@@ -122,21 +197,26 @@ int LinearBarcodeScanner::readRow(const Segment& segment, int index) {
     collectRuns(segment.binary, {{segment.start.x, row}, 1, length}, leastRunsToJump, rightwards);
     collectRuns(segment.binary, {{segment.end.x - 1, row}, -1, length}, leastRunsToJump, leftwards);
 
-    const bool readsRightwards = decodeRuns(rightwards, readings_[2 * index]);
+    const bool readsRightwards = decodeRuns(segment.binary, rightwards, readings_[2 * index]);
     // Unless a line jumped, the second mostly has the very runs that have just been tried both ways in vain.
     const Runs tried = rightwards.runs();
     const Runs next = leftwards.runs();
     if (!readsRightwards && std::equal(tried.begin(), tried.end(), next.begin(), next.end())) return 0;
-    return static_cast<int>(readsRightwards) + static_cast<int>(decodeRuns(leftwards, readings_[2 * index + 1]));
+    return static_cast<int>(readsRightwards) +
+           static_cast<int>(decodeRuns(segment.binary, leftwards, readings_[2 * index + 1]));
 }
 
-bool LinearBarcodeScanner::decodeRuns(ScanLine& line, Reading& reading) {
+bool LinearBarcodeScanner::decodeRuns(MatrixView<uint8_t> binary, ScanLine& line, Reading& reading) {
     if (line.runCount < kLeastRuns) return false;
 
     LinearScanState state;
     if (!decodeAnySymbology(line.runs(), state, reading.content)) {
         line.reverse();
         if (!decodeAnySymbology(line.runs(), state, reading.content)) return false;
+    }
+    if (!hasLightSides(binary, line, state)) {
+        reading.content.type = BarcodeType::None;
+        return false;
     }
     reading.points = line.symbolPoints(state);
     return true;

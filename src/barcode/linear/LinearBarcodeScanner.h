@@ -57,8 +57,9 @@ private:
     /// Reads one row to the right and to the left, and tells how many of the two lines decoded.
     int readRow(const Segment& segment, int index);
 
-    /// Tries the symbologies on the line as it is, and then on its reverse, which it leaves in `line`.
-    [[nodiscard]] static bool decodeRuns(linear::ScanLine& line, Reading& reading);
+    /// Tries the symbologies on the line as it is, and then on its reverse, which it leaves in `line`. A symbol counts
+    /// only where the light before and after it stays light along its bars, as quiet zones do.
+    [[nodiscard]] static bool decodeRuns(MatrixView<uint8_t> binary, linear::ScanLine& line, Reading& reading);
 
     [[nodiscard]] const Reading* vote() const;
 

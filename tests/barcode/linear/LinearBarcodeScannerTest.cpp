@@ -18,6 +18,7 @@
 #include "core/ThreadPool.h"
 #include "support/Geometry.h"
 #include "support/LinearSamples.h"
+#include "support/LinearSymbologies.h"
 #include "support/SceneRenderer.h"
 
 namespace {
@@ -70,6 +71,16 @@ constexpr const LinearSample& kCode128 = kLinearSamples[7];
 
 Matrix<uint8_t> barsOf(const LinearSample& sample) {
     return modulesOf({sample.modules});
+}
+
+/// The bars of a symbol drawn by our symbology, a pixel to a module, without the quiet zones.
+Matrix<uint8_t> barsOf(BarcodeType type, std::string text) {
+    LinearText record = {type, std::move(text)};
+    std::vector<uint8_t> row(symbologyOf(type).moduleCount(record.text.size()));
+    EXPECT_TRUE(symbologyOf(type).drawBars(record, row));
+    const auto first = std::find(row.begin(), row.end(), 0);
+    const auto last = std::find(row.rbegin(), row.rend(), 0).base();
+    return planeOf(1, static_cast<int>(last - first), [&](int, int x) { return first[x]; });
 }
 
 Corners boxOf(float left, float top, float right, float bottom) {
@@ -287,6 +298,36 @@ TEST(LinearBarcodeScanner, FollowsASymbolThatNoStraightLineCrosses) {
         ASSERT_TRUE(scanner.scan(scene.pixels(), corners));
         EXPECT_EQ(scanner.text(), kEan13.text);
         expectNear(corners, drawn, 6);
+    }
+}
+
+TEST(LinearBarcodeScanner, ReadsNoPartOfASymbolThatItsRowsCrossSlantwise) {
+    // Rows that cross these short bars slantwise enter and leave them through their ends, and the light above and below
+    // the symbol passed for quiet zones: three rows agreed on part of each as interleaved 2 of 5 ("21", "6870", "44"
+    // and "0") before any column was read.
+    const struct {
+        BarcodeType type;
+        const char* text;
+        float rotation;
+        float barsPerLength;
+    } cases[] = {{BarcodeType::Code25, "2119", 234.5f, 0.576f},
+                 {BarcodeType::Code25, "68705975", 45.6f, 0.698f},
+                 {BarcodeType::Ean13, "2220556013325", 235.6f, 0.412f},
+                 {BarcodeType::Ean13, "9297900829331", 240.0f, 0.472f}};
+    for (const auto& [type, text, rotation, barsPerLength] : cases) {
+        SCOPED_TRACE(text);
+        const Matrix<uint8_t> bars = barsOf(type, text);
+        const float length = 3.0f * static_cast<float>(bars.cols());
+        const float height = barsPerLength * length;
+        // Framed closely, as a picture of one code is.
+        const float c = std::abs(std::cos(toRadians(rotation)));
+        const float s = std::abs(std::sin(toRadians(rotation)));
+        const int width = static_cast<int>(length * c + height * s) + 40;
+        const int frameHeight = static_cast<int>(length * s + height * c) + 40;
+        SceneRenderer scene(width, frameHeight);
+        scene.draw(bars, Placement{{width / 2.0f, frameHeight / 2.0f}, length, height, rotation}.corners());
+        scene.threshold();
+        EXPECT_EQ(textIn(scene.pixels()), text);
     }
 }
 

@@ -290,6 +290,24 @@ TEST(EanUpcSymbology, SettlesAnAmbiguousDigitByTheCheckDigit) {
     }
 }
 
+TEST(EanUpcSymbology, RefusesMoreThanOneAmbiguousDigit) {
+    // Half way between 0 and 1 in the first digit, and between 0 and 9 in the fifth. One of them alone the check digit
+    // settles. With both it would have to choose among four numbers, of which 136090291452 passes it as well.
+    const Widths zeroOrOne = {10, 8, 6, 4};
+    const Widths zeroOrNine = {12, 6, 4, 6};
+    const struct {
+        bool first;
+        bool fifth;
+        const char* text;
+    } cases[] = {{true, false, "036000291452"}, {false, true, "036000291452"}, {true, true, kUnread}};
+    for (const auto& [first, fifth, text] : cases) {
+        Widths symbol = widthsOf(kUpcA, 2);
+        if (first) std::copy(zeroOrOne.begin(), zeroOrOne.end(), symbol.begin() + 3);
+        if (fifth) std::copy(zeroOrNine.begin(), zeroOrNine.end(), symbol.begin() + 19);
+        EXPECT_EQ(textOf(UpcA, framed(symbol)), text) << first << fifth;
+    }
+}
+
 TEST(EanUpcSymbology, RefusesDigitRunsSixteenTimesApart) {
     Widths symbol = widthsOf(kUpcA, 4);
     symbol[5] = 2;
@@ -317,6 +335,16 @@ TEST(EanUpcSymbology, RefusesDigitsThatTheDistancesBetweenLikeEdgesContradict) {
                            8, 4, 5, 4, 9,  2, 4,  5, 4, 8, 4,  5, 7,  2, 4, 8, 4,  2, 4};
     const std::string text = textOf(Ean13, framed(spread));
     EXPECT_TRUE(text == kUnread || text == "5979879474500") << text;
+}
+
+TEST(EanUpcSymbology, BelievesNoNumberThatOnlyTheGuardsRatioMakes) {
+    // A row of the EAN-13 symbol 9043758891460 at 2.5 pixels per module with edges within pixels, as binarised: bars of
+    // one module are 3 pixels wide and spaces 2. Scaled by that ratio, two digits came nearest to others, and the row
+    // passed for 6043218891460; read without it, it gives the true number.
+    const Widths row = {3, 2, 3, 7, 5, 3, 2, 5, 8, 2, 3, 2, 3, 10, 2, 3, 7, 3, 5, 3, 7, 5,  2, 3, 5, 2, 8, 2, 3, 2,
+                        3, 2, 3, 5, 2, 8, 7, 3, 2, 5, 5, 5, 5, 3,  2, 3, 7, 5, 3, 2, 3, 10, 7, 5, 3, 2, 3, 2, 3};
+    const std::string text = textOf(Ean13, framed(row));
+    EXPECT_TRUE(text == kUnread || text == "9043758891460") << text;
 }
 
 TEST(EanUpcSymbology, ReadsTheDigitsWithoutTheGuardsRatioWhenItSpoilsThem) {
