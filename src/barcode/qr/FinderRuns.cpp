@@ -54,13 +54,17 @@ U8x16 mayMatch(const uint16_t* starts) {
 }  // namespace
 
 std::optional<RunMatch> matchFinderRuns(PixelLine line, int from, FinderTolerance tolerance) {
+    return matchFinderRunsThrough(line, from, from, tolerance);
+}
+
+std::optional<RunMatch> matchFinderRunsThrough(PixelLine line, int from, int through, FinderTolerance tolerance) {
     RunBounds bounds{};
     bounds.back() = from;
     int runs = 0;
     for (int i = from + 1; i < line.length; ++i) {
         if (line[i] == line[i - 1]) continue;
         bounds = {bounds[1], bounds[2], bounds[3], bounds[4], bounds[5], i};
-        if (++runs >= kRuns && hasFinderProportions(bounds, tolerance)) return matchOver(bounds);
+        if (++runs >= kRuns && i > through && hasFinderProportions(bounds, tolerance)) return matchOver(bounds);
     }
     return std::nullopt;
 }

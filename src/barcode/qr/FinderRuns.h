@@ -37,6 +37,10 @@ struct RunMatch {
 /// The first match in the part of `line` from pixel `from` on.
 [[nodiscard]] std::optional<RunMatch> matchFinderRuns(PixelLine line, int from, FinderTolerance tolerance);
 
+/// The first match in the part of `line` from pixel `from` on that reaches pixel `through`, in one walk.
+[[nodiscard]] std::optional<RunMatch> matchFinderRunsThrough(PixelLine line, int from, int through,
+                                                             FinderTolerance tolerance);
+
 /// `matchFinderRuns` with the normal tolerance for the rows of a whole frame. It finds the ends of a row's runs once,
 /// 16 pixels at a time, and then sifts 16 sets of five runs at a time.
 class FinderRowMatcher {

@@ -14,19 +14,6 @@ bool areComparable(int a, int b) {
     return 5 * a <= 12 * b && 5 * b <= 12 * a;
 }
 
-/// The first match on `line` from pixel `from` on that reaches pixel `centre`. The lines of a cross-check start well
-/// before the centre, and on a turned symbol data modules there may match first.
-std::optional<RunMatch> matchThrough(PixelLine line, int from, int centre, FinderTolerance tolerance) {
-    std::optional<RunMatch> match = matchFinderRuns(line, from, tolerance);
-    while (match && match->start + match->total <= centre) {
-        // On from the end of its first run, as if the walk had gone on.
-        int next = match->start;
-        while (line[next] == line[match->start]) ++next;
-        match = matchFinderRuns(line, next, tolerance);
-    }
-    return match;
-}
-
 /// The first match that reaches `centre` on the line that runs down through it, `slant` columns to the right for each
 /// row, from `reach` rows above to `reach` rows below. It starts at a pixel of the centre's colour, and is given in
 /// rows of the window.
@@ -47,7 +34,8 @@ std::optional<RunMatch> matchAcross(MatrixView<uint8_t> window, Point2D centre, 
     int from = 0;
     while (line[from] != line[above]) ++from;
 
-    std::optional<RunMatch> match = matchThrough(line, from, above, tolerance);
+    // The line starts well before the centre, and on a turned symbol data modules there may match first.
+    std::optional<RunMatch> match = matchFinderRunsThrough(line, from, above, tolerance);
     if (match) match->start += top;
     return match;
 }
@@ -74,7 +62,8 @@ std::optional<Detection> crossCheck(MatrixView<uint8_t> window, Point2D at, int 
     }
 
     const PixelLine line{window.row(centre.y), std::min(at.x + reach, right)};
-    const std::optional<RunMatch> row = matchThrough(line, std::max(at.x - reach, 0), at.x, FinderTolerance::Normal);
+    const std::optional<RunMatch> row =
+        matchFinderRunsThrough(line, std::max(at.x - reach, 0), at.x, FinderTolerance::Normal);
     if (!row) return std::nullopt;
     return Detection{{row->centre(), column->centre()}, row->total};
 }
