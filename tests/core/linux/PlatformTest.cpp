@@ -65,8 +65,11 @@ TEST(Platform, GivesRacingThreadsTheSameAnswers) {
 TEST(Platform, CountsThePagesThatTheProcessWritesInAVastAddressSpace) {
     if (test::kThreadSanitized) GTEST_SKIP() << "the thread sanitizer's shadow memory, four times the size, counts too";
     // The address sanitizer's shadow alone is that large; elsewhere the test reserves it, where the system lets it.
+    // An emulator keeps a record of every page that it maps for the program, which for so much would outgrow memory.
     const size_t vast = (size_t{1} << 32) * static_cast<size_t>(sysconf(_SC_PAGESIZE)) + (size_t{1} << 40);
-    void* const reserved = mmap(nullptr, vast, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* const reserved = test::kEmulated
+                               ? MAP_FAILED
+                               : mmap(nullptr, vast, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
 
     constexpr size_t kKiB = 32 * 1024;
     const uint32_t before = core::processMemoryKB();
