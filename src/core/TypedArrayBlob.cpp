@@ -54,9 +54,9 @@ bool indexFits(std::span<const uint8_t> buffer, uint32_t entryCount) {
         if (offset < indexSize || end > buffer.size()) return false;
         if (end > offset) payloads.emplace_back(offset, end);
     }
-    std::ranges::sort(payloads);
+    std::sort(payloads.begin(), payloads.end());
     const auto overlap = [](const auto& earlier, const auto& later) { return earlier.second > later.first; };
-    return std::ranges::adjacent_find(payloads, overlap) == payloads.end();
+    return std::adjacent_find(payloads.begin(), payloads.end(), overlap) == payloads.end();
 }
 
 template <typename Byte>
