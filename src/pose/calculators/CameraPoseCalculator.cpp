@@ -9,6 +9,7 @@
 #include "core/Text.h"
 #include "pose/robust/Consensus.h"
 #include "pose/robust/Sampling.h"
+#include "pose/solvers/FourPointPlanarPose.h"
 #include "pose/solvers/IterativePose.h"
 #include "pose/solvers/ThreePointPose.h"
 
@@ -64,8 +65,8 @@ int CameraPoseCalculator::refitOnInliers(std::vector<bool>& inliers) {
 
 /// A plane has two poses that look nearly alike, and descending from the prior ends in the minimum of the one closer to
 /// it. For a target upside down or seen at a slant that is often the mirror image of the true pose, which costs far
-/// more, or the descent strands. Either shows as a solution of a sample that is cheaper than the refit, and the
-/// descent from the cheapest of them finds the other minimum.
+/// more, or the descent strands. Either shows as a start that is cheaper than the refit, and the descent from the
+/// cheapest of them finds the other minimum.
 std::optional<Consensus> CameraPoseCalculator::descendAgainIfCheaper(std::span<const int> sample,
                                                                      const Consensus& searched,
                                                                      const std::optional<Consensus>& refitted) {
@@ -85,14 +86,36 @@ std::optional<Consensus> CameraPoseCalculator::descendAgainIfCheaper(std::span<c
     return refitted;
 }
 
-/// The cheapest solution of the samples of `indices` that costs less than `costToBeat`, when they are few enough to try
-/// them all. The sampling searches, which larger sets come from, already keep the cheapest pose they saw.
+/// The cheapest start on `indices` that costs less than `costToBeat`: of the solutions of their samples, when they are
+/// few enough to try them all. The sampling searches, which larger sets come from, already keep the cheapest pose they
+/// saw. Four coplanar points, the corners of a code among them, have the starts of both their minima in closed form:
+/// as good as the best of their samples, for a tenth of the work.
 std::optional<Matrix4x4> CameraPoseCalculator::cheaperSolution(std::span<const int> indices, float costToBeat) {
     constexpr size_t kMostForEverySample = 9;
     if (indices.size() > kMostForEverySample || !(costToBeat > 0.0f)) return std::nullopt;
 
     const int count = correspondenceCount();
     std::optional<Matrix4x4> cheapest;
+    const auto keepIfCheaper = [&] {
+        if (const float cost = measureConsensus(*this, count).cost; cost < costToBeat) {
+            costToBeat = cost;
+            cheapest = getPose();
+        }
+    };
+
+    if (indices.size() == 4) {
+        const std::array<PointCorrespondence, 4> corners = {correspondence(indices[0]), correspondence(indices[1]),
+                                                            correspondence(indices[2]), correspondence(indices[3])};
+        PoseSolutions starts;
+        if (const int startCount = solvePlanarPoseFourPoints(corners, starts); startCount > 0) {
+            for (const Matrix4x4& start : std::span(starts).first(startCount)) {
+                setCurrentPose(start);
+                keepIfCheaper();
+            }
+            return cheapest;
+        }
+    }
+
     std::array<int, kMaxSampleSize> positionStorage{};
     std::array<int, kMaxSampleSize> sampleStorage{};
     const std::span<int> positions = std::span(positionStorage).first(sampleSize());
@@ -101,13 +124,8 @@ std::optional<Matrix4x4> CameraPoseCalculator::cheaperSolution(std::span<const i
     do {
         std::transform(positions.begin(), positions.end(), sample.begin(), [&](int at) { return indices[at]; });
         if (!fit(sample)) continue;
-        do {
-            const float cost = measureConsensus(*this, count).cost;
-            if (cost < costToBeat) {
-                costToBeat = cost;
-                cheapest = getPose();
-            }
-        } while (nextSolution());
+        do keepIfCheaper();
+        while (nextSolution());
     } while (nextSubset(positions, static_cast<int>(indices.size())));
     return cheapest;
 }

@@ -7,6 +7,7 @@
 
 #include <gmock/gmock.h>
 
+#include "pose/solvers/FourPointPlanarPose.h"
 #include "pose/solvers/IterativePose.h"
 #include "pose/solvers/NullSpaceCombination.h"
 #include "pose/solvers/NullSpacePose.h"
@@ -137,6 +138,52 @@ TEST(ThreePointPose, FindsNothingForDegenerateInput) {
         Correspondences c = observe(kPose, kTriangle);
         spoil(c);
         EXPECT_THAT(threePointPoses(c), testing::IsEmpty()) << name;
+    }
+}
+
+const std::vector<Vector3D> kQuadrilateral = {{-0.5f, -0.4f, 1}, {0.5f, -0.3f, 1}, {0.4f, 0.5f, 1}, {-0.4f, 0.4f, 1}};
+
+std::vector<Matrix4x4> planarPoses(const Correspondences& c) {
+    PoseSolutions poses;
+    const int count = solvePlanarPoseFourPoints(std::span<const PointCorrespondence, 4>(c.data(), 4), poses);
+    return {poses.begin(), poses.begin() + count};
+}
+
+TEST(FourPointPlanarPose, ListsTheTruePoseAndItsMirrorImageOnAnyPlane) {
+    // The same views with the quadrilateral moved off the plane z = 1, and the pose moved to match.
+    const Matrix4x4 moved(test::referenceRotation({1, -2, 0.5f}, 0.8), {0.3f, -0.2f, 0.5f});
+    std::vector<Matrix4x4> views(std::begin(kPoses), std::end(kPoses));
+    views.push_back(plantedPose({.depth = 12, .roll = kPi, .tilt = 0.6f, .tiltDirection = 2}));
+    for (const bool isMoved : {false, true}) {
+        for (const Matrix4x4& view : views) {
+            SCOPED_TRACE(testing::Message() << "moved " << isMoved << ", view " << &view - views.data());
+            std::vector<Vector3D> points = kQuadrilateral;
+            if (isMoved) {
+                for (Vector3D& point : points) point = moved.transformPoint(point);
+            }
+            const Matrix4x4 truth = isMoved ? view * moved.inverse() : view;
+            const std::vector<Matrix4x4> poses = planarPoses(observe(truth, points));
+            ASSERT_EQ(poses.size(), 2u);
+            EXPECT_THAT(poses, Contains(IsNear(truth, 1e-3)));
+            for (const Matrix4x4& pose : poses) EXPECT_NEAR(pose.upper3x3().determinant(), 1, 1e-4);
+        }
+    }
+}
+
+TEST(FourPointPlanarPose, FindsNothingForDegenerateInput) {
+    const struct {
+        const char* name;
+        void (*spoil)(Correspondences&);
+    } kCases[] = {
+        {"not coplanar", [](Correspondences& c) { c[3].model.z += 0.05f; }},
+        {"collinear", [](Correspondences& c) { c[2].model = (c[0].model + c[1].model) / 2; }},
+        {"backwards", [](Correspondences& c) { c[1].ray = -c[1].ray; }},
+        {"NaN", [](Correspondences& c) { c[2].ray.x = kNan; }},
+    };
+    for (const auto& [name, spoil] : kCases) {
+        Correspondences c = observe(kPose, kQuadrilateral);
+        spoil(c);
+        EXPECT_THAT(planarPoses(c), testing::IsEmpty()) << name;
     }
 }
 
