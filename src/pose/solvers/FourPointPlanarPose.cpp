@@ -97,12 +97,12 @@ std::optional<Vector3D> translationFor(const Matrix3x3& rotation, std::span<cons
         const Vector3D rowY(0.0f, 1.0f, -image.y);
         const float sideX = image.x * rotated.z - rotated.x;
         const float sideY = image.y * rotated.z - rotated.y;
-        for (int r = 0; r < 3; ++r) {
-            for (int c = 0; c < 3; ++c) normal(r, c) += rowX[r] * rowX[c] + rowY[r] * rowY[c];
-        }
+        normal += Matrix3x3::outerProduct(rowX, rowX) + Matrix3x3::outerProduct(rowY, rowY);
         right += rowX * sideX + rowY * sideY;
     }
-    if (!(std::abs(normal.determinant()) > 1e-12f)) return std::nullopt;
+    // Below this bound `inverse` gives the identity.
+    constexpr float kSmallestDeterminant = 1e-6f;
+    if (!(std::abs(normal.determinant()) > kSmallestDeterminant)) return std::nullopt;
     return normal.inverse() * right;
 }
 
