@@ -1,12 +1,17 @@
 // The stages of the recognizer one by one, on frames of 1280 x 720.
+#include <cmath>
 #include <optional>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "Scenes.h"
+#include "barcode/BarcodeLocalizingMap.h"
 #include "barcode/BlockBinarizer.h"
 #include "barcode/linear/LinearBarcodeScanner.h"
 #include "barcode/qr/FinderSearch.h"
+#include "features/Frame.h"
+#include "features/descriptors/PyramidBRIEF.h"
 #include "pose/calculators/CameraPoseCalculator.h"
 #include "pose/prediction/PhaseCorrelator.h"
 
@@ -77,6 +82,39 @@ void linearScan(benchmark::State& state, Code code) {
     if (read != (code != Code::None)) state.SkipWithError("the frame was not read as it should be");
 }
 
+/// The descriptors that a map computes for a view that it stores, on all processors: the processor time is that of
+/// all threads. The features, as many as the second argument says, lie on a grid over a frame of the first argument's
+/// width and of 3 / 4 of it in height (16 / 9 at 1280), and the descriptor is the planar configuration's.
+void descriptors(benchmark::State& state) {
+    constexpr int kByteCount = 8;
+    constexpr int kLevels = 4;
+    constexpr int kMinLevelSize = 400;
+    constexpr int kMargin = 32;
+
+    const int width = static_cast<int>(state.range(0));
+    const Size size(width, width == kSize.width ? kSize.height : width * 3 / 4);
+    const ImagePtr image = makeStream(size, Code::QR).image(0);
+    const auto count = static_cast<int>(state.range(1));
+    const int columns = static_cast<int>(std::ceil(std::sqrt(count * float(size.width) / float(size.height))));
+    const int rows = (count + columns - 1) / columns;
+    std::vector<FeaturePoint> features;
+    for (int i = 0; i < count; ++i) {
+        features.emplace_back(kMargin + (i % columns) * (size.width - 2 * kMargin) / columns,
+                              kMargin + (i / columns) * (size.height - 2 * kMargin) / rows);
+    }
+
+    BarcodeLocalizingMap map;
+    map.setDescriptor(std::make_unique<ChainPyramidBRIEF>(kByteCount, kLevels, kMinLevelSize));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const FramePtr view = makeRef<Frame>();
+        view->setImage(image);
+        view->features() = features;
+        state.ResumeTiming();
+        map.computeDescriptorsParallel(view);
+    }
+}
+
 /// The pose of a code from its four corners, which is what each frame that reads one ends with. The code is the unit
 /// square at z = 1, moved by (0.1, 0, 3).
 void pose(benchmark::State& state) {
@@ -104,6 +142,10 @@ BENCHMARK_CAPTURE(finderSearch, without_code, Code::None)->Unit(benchmark::kMicr
 BENCHMARK_CAPTURE(finderSearch, qr, Code::QR)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(linearScan, without_code, Code::None)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(linearScan, ean13, Code::Ean13)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(descriptors)
+    ->ArgsProduct({{kSize.width, 2560}, {64, 256, 1024, 4096}})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(pose)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

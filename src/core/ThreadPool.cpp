@@ -60,6 +60,7 @@ void ThreadPool::submit(PoolTask& task) {
         return;
     }
     queue_.push_back(&task);
+    ++queuedCount_;
     workArrived_.signal();
 }
 
@@ -107,6 +108,11 @@ int ThreadPool::idleCount() const {
 int ThreadPool::queueSize() const {
     const MutexLock lock(mutex_);
     return static_cast<int>(queue_.size());
+}
+
+uint64_t ThreadPool::queuedCount() const {
+    const MutexLock lock(mutex_);
+    return queuedCount_;
 }
 
 void ThreadPool::startWorkers(int count) {
@@ -169,8 +175,8 @@ void ThreadPool::leaveBusy() {
     if (--busyCount_ == 0) becameIdle_.broadcast();
 }
 
-void runOnAllProcessors(const std::function<void()>& share) {
-    if (processorCount() > 1) {
+void runOnAllProcessors(const std::function<void()>& share, size_t work, size_t leastSharedWork) {
+    if (work >= leastSharedWork && processorCount() > 1) {
         FunctionTask task(share);
         ThreadPool::instance().execute(task);
     } else {

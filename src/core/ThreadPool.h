@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -39,6 +41,8 @@ public:
     [[nodiscard]] int busyCount() const;
     [[nodiscard]] int idleCount() const;
     [[nodiscard]] int queueSize() const;
+    /// The tasks that have entered the queue since the pool was made; each woke a worker.
+    [[nodiscard]] uint64_t queuedCount() const;
 
 private:
     class PoolWorker;
@@ -57,10 +61,13 @@ private:
     std::deque<PoolTask*> queue_;  ///< Oldest first.
     Workers workers_;
     int busyCount_ = 0;  ///< The threads that are not waiting for work, dismissed ones included.
+    uint64_t queuedCount_ = 0;
 };
 
 /// Runs `share` as the `PoolTask::run` of one task of the process-wide pool, on the calling thread and on every worker
-/// that joins it, and waits for it. With a single processor it is simply called.
-void runOnAllProcessors(const std::function<void()>& share);
+/// that joins it, and waits for it. The caller tells how much `work` there is, and `leastSharedWork`, the least in the
+/// same unit that the workers shorten by more than waking them costs. Less work than that, or any on a single
+/// processor, is simply called.
+void runOnAllProcessors(const std::function<void()>& share, size_t work, size_t leastSharedWork);
 
 }  // namespace kelm

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <latch>
@@ -152,14 +153,52 @@ TEST(ThreadPool, TouchesEveryItemOnceForSeveralSubmitters) {
         for (int round = 0; round < 10; ++round) {
             std::vector<int> touches(100);
             AtomicCounter next = 0;
-            runOnAllProcessors([&] {
-                for (uint32_t i; (i = core::atomicIncrement(next)) < touches.size();) ++touches[i];
-            });
+            runOnAllProcessors(
+                [&] {
+                    for (uint32_t i; (i = core::atomicIncrement(next)) < touches.size();) ++touches[i];
+                },
+                touches.size(), 1);
             EXPECT_THAT(touches, Each(1));
         }
     };
     std::thread submitters[] = {std::thread(submitRepeatedly), std::thread(submitRepeatedly)};
     for (std::thread& submitter : submitters) submitter.join();
+}
+
+TEST(ThreadPool, SharesWorkOnlyFromTheLeastThatIsWorthSharing) {
+    if (core::cpuCount() < 2) GTEST_SKIP() << "a single processor shares nothing";
+    constexpr size_t kLeastShared = 1000;
+    ThreadPool& pool = ThreadPool::instance();
+
+    // Items long enough for a woken worker to find some left.
+    const auto takers = [](size_t work) {
+        std::vector<std::thread::id> taken(64);
+        AtomicCounter next = 0;
+        runOnAllProcessors(
+            [&] {
+                for (uint32_t i; (i = core::atomicIncrement(next)) < taken.size();) {
+                    core::sleepMs(1);
+                    taken[i] = std::this_thread::get_id();
+                }
+            },
+            work, kLeastShared);
+        return taken;
+    };
+    const struct {
+        size_t work;
+        bool shared;
+    } cases[] = {{0, false}, {kLeastShared - 1, false}, {kLeastShared, true}, {100 * kLeastShared, true}};
+    for (const auto& [work, shared] : cases) {
+        const uint64_t queuedBefore = pool.queuedCount();
+        const std::vector<std::thread::id> taken = takers(work);
+        EXPECT_EQ(pool.queuedCount() - queuedBefore, shared ? 1u : 0u) << work;
+        const size_t callerItems = std::count(taken.begin(), taken.end(), std::this_thread::get_id());
+        if (shared) {
+            EXPECT_LT(callerItems, taken.size()) << work << ": no worker joined";
+        } else {
+            EXPECT_EQ(callerItems, taken.size()) << work;
+        }
+    }
 }
 
 TEST(ThreadPool, LetsTheCallerTakeEveryItemWhileAllWorkersAreBusy) {
@@ -235,7 +274,7 @@ TEST(ThreadPool, LetsAProcessExitRightAfterATask) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             alarm(30);
-            runOnAllProcessors([] {});
+            runOnAllProcessors([] {}, 1, 1);
             std::exit(0);
         }
         int status = -1;

@@ -168,6 +168,11 @@ bool LinearBarcodeScanner::scan(MatrixView<uint8_t> binary, Corners& corners) {
 }
 
 const LinearBarcodeScanner::Reading* LinearBarcodeScanner::readSegment(const Segment& segment) {
+    // On every frame size measured, up to the largest that the recognizer takes (2560 x 1920), the workers that join
+    // the lines cost the frame more time than they save it, and more processor time than the lines take on one thread.
+    // So only longer lines are shared.
+    constexpr size_t kLeastSharedPixels = size_t{2} * kRowCount * 2560;
+
     for (Reading& reading : readings_) reading.content.type = BarcodeType::None;
 
     // Rows are taken in order and each is read to its end, so when the voters are complete no earlier one is missing.
@@ -180,7 +185,10 @@ const LinearBarcodeScanner::Reading* LinearBarcodeScanner::readSegment(const Seg
             decoded += readRow(segment, index);
         }
     };
-    runOnAllProcessors(std::cref(share));
+    // No line is longer than one across the whole image.
+    const int lineLength = std::max(std::min(segment.end.x - segment.start.x, segment.binary.cols()) - 1, 0);
+    const size_t linePixels = size_t{2} * kRowCount * static_cast<size_t>(lineLength);
+    runOnAllProcessors(std::cref(share), linePixels, kLeastSharedPixels);
     return vote();
 }
 

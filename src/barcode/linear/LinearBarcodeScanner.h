@@ -15,8 +15,8 @@ namespace kelm {
 /// Finds and reads one linear barcode in a binary image, whose pixels it compares only for equality.
 ///
 /// It reads 36 rows from the middle of a window outwards, each in both directions, and then as many columns. A text
-/// counts when at least three of the first ten lines that decode agree on it. The lines are shared out on the worker
-/// pool, but the answer is always that of reading them in order.
+/// counts when at least three of the first ten lines that decode agree on it. Lines longer than the widest frame are
+/// shared out on the worker pool, but the answer is always that of reading them in order.
 class LinearBarcodeScanner {
 public:
     /// Bottom-left, top-left, top-right and bottom-right as the image shows them, whichever way the code reads.

@@ -122,13 +122,18 @@ void LocalizingMap::reactivateMatches() {
 }
 
 void LocalizingMap::computeDescriptorsParallel(const FramePtr& frame) {
+    // A descriptor takes well under a microsecond. With any number of features measured, up to as many as a view
+    // can number (65,535), the workers that join make the task take longer than on the calling thread alone, and
+    // many times its processor time. So only more are shared.
+    constexpr size_t kLeastSharedFeatures = 65536;
+
     if (!frame || !frame->image() || !descriptor_) return;
 
     descriptor_->setImage(frame->image());
     descriptor_->setFrame(frame);
     descriptor_->reserveRecords(frame->featureCount());
     nextFeature_ = 0;
-    runOnAllProcessors([&] { computeDescriptors(*frame); });
+    runOnAllProcessors([&] { computeDescriptors(*frame); }, frame->features().size(), kLeastSharedFeatures);
     descriptor_->setImage(nullptr);
     descriptor_->setFrame(nullptr);
 }

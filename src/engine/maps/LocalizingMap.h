@@ -88,7 +88,8 @@ public:
     /// Drops the current frame and the matches.
     virtual void reset();
 
-    /// Gives descriptors to the features that lack one, on all processors. Does nothing without image or descriptor.
+    /// Gives descriptors to the features that lack one, on all processors when there are enough of them to gain by it.
+    /// Does nothing without image or descriptor.
     void computeDescriptorsParallel(const FramePtr& frame);
 
     /// Fills the list of matches for `frame`, and returns its length.

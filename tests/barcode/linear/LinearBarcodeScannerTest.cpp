@@ -385,10 +385,21 @@ TEST(LinearBarcodeScanner, ForgetsItsResultWhenASymbolIsCut) {
     EXPECT_EQ(scanner.type(), BarcodeType::None);
 }
 
-// The workers that read the lines have no way to report memory running out: it would end the process.
+TEST(LinearBarcodeScanner, ReadsTheLinesOfTheWidestFrameOnTheCallingThread) {
+    // The recognizer takes frames of up to 2560 x 1920.
+    SceneRenderer scene(2560, 1920);
+    scene.drawExact(barsOf(kEan13), {1200, 900}, {2, 40});
+    const uint64_t queued = ThreadPool::instance().queuedCount();
+    EXPECT_EQ(textIn(scene.pixels()), kEan13.text);
+    EXPECT_EQ(textIn(scene.pixels().window(0, 0, 60, 2560), boxOf(-1e5f, 0, 1e5f, 60)), "");
+    EXPECT_EQ(ThreadPool::instance().queuedCount(), queued) << "a worker was woken";
+}
+
+// The workers that read the lines have no way to report memory running out: it would end the process. Lines longer
+// than the widest frame are shared with them.
 TEST(LinearBarcodeScanner, AllocatesNothingOnTheWorkersForALongText) {
     LinearText record = {.type = BarcodeType::Code128, .text = std::string(60, 'x')};
-    const int width = 2 * Code128Symbology().moduleCount(record.text.size());
+    const int width = 4 * Code128Symbology().moduleCount(record.text.size());
     Matrix<uint8_t> image(40, width);
     ASSERT_TRUE(Code128Symbology().draw(record, {width, image.rows()}, image.elements()));
     Corners corners = wholeOf(image);
@@ -396,6 +407,7 @@ TEST(LinearBarcodeScanner, AllocatesNothingOnTheWorkersForALongText) {
     if (ThreadPool::instance().workerCount() == 0) GTEST_SKIP() << "The lines are read on the calling thread.";
 
     LinearBarcodeScanner scanner;
+    const uint64_t queued = ThreadPool::instance().queuedCount();
     tAsksForCount = true;
     gOtherThreadsAllocations = 0;
     gCountsOtherThreads = true;
@@ -405,6 +417,7 @@ TEST(LinearBarcodeScanner, AllocatesNothingOnTheWorkersForALongText) {
     tAsksForCount = false;
     EXPECT_TRUE(read);
     EXPECT_EQ(scanner.text(), record.text);
+    EXPECT_GT(ThreadPool::instance().queuedCount(), queued) << "the lines were not shared";
     EXPECT_EQ(gOtherThreadsAllocations, 0);
 }
 
