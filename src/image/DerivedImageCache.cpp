@@ -53,7 +53,7 @@ ImagePtr Image::derive(const DerivedImageKey& key, Size size, PixelFormat format
     }
 
     slot->stale_ = true;
-    ImagePtr result = slot->detach();
+    ImagePtr result = detach(slot);
     if (!result || !build(*result)) return {};
     result->stale_ = false;
     if (result != slot) install(result);
@@ -62,26 +62,30 @@ ImagePtr Image::derive(const DerivedImageKey& key, Size size, PixelFormat format
 
 ImagePtr Image::getPyramidLevel(int level) const {
     if (!canDeriveFrom(*this)) return {};
-    if (level == 0) return ImagePtr(const_cast<Image*>(this));
+    if (level == 0) return referenceCount() > 0 ? ImagePtr(const_cast<Image*>(this)) : clone();
 
+    // Builds from level `source`, and from level 0 without a handle, which an image outside one could not give.
+    const auto fromLevel = [this](int source, auto builder) {
+        return [this, source, builder](Image& destination) {
+            if (source == 0) return builder(*this, destination);
+            const ImagePtr image = getPyramidLevel(source);
+            return image && builder(*image, destination);
+        };
+    };
     const int steps = std::abs(std::clamp(level, -kDeepestLevel, kDeepestLevel));
     if (level > 0) {
         return derive({DerivedImageKind::PyramidLevel, static_cast<double>(steps)},
-                      {width() >> steps, height() >> steps}, luminanceFormat(format()), [&](Image& destination) {
-                          const ImagePtr larger = getPyramidLevel(steps - 1);
-                          return larger && core::buildPyramidLevel(*larger, destination);
-                      });
+                      {width() >> steps, height() >> steps}, luminanceFormat(format()),
+                      fromLevel(steps - 1, core::buildPyramidLevel));
     }
 
     if (format() == PIXEL_YUV_SUB4) return {};
     return derive({DerivedImageKind::EnlargedLevel, static_cast<double>(steps)}, core::enlargedLevelSize(size(), steps),
-                  PIXEL_GRAY8, [&](Image& destination) {
-                      const ImagePtr smaller = getPyramidLevel(1 - steps);
-                      return smaller && core::buildUpsampledLevel(*smaller, destination);
-                  });
+                  PIXEL_GRAY8, fromLevel(1 - steps, core::buildUpsampledLevel));
 }
 
 ImagePtr Image::getBlurredPyramidLevel(int level, float sigma) const {
+    if (level == 0) return getGaussianBlur(sigma);
     const ImagePtr image = getPyramidLevel(level);
     return image ? image->getGaussianBlur(sigma) : nullptr;
 }

@@ -28,8 +28,9 @@ ImagePtr Image::clone() const {
     return create(data(), width(), height(), format());
 }
 
-ImagePtr Image::detach() {
-    return referenceCount() < 2 ? ImagePtr(this) : clone();
+ImagePtr Image::detach(const ImagePtr& image) {
+    if (!image) return {};
+    return image->referenceCount() < 2 ? image : image->clone();
 }
 
 int Image::pyramidLevelCountForArea(int minArea) const {

@@ -73,8 +73,8 @@ public:
     /// memory gives one of its size and format without memory.
     [[nodiscard]] ImagePtr clone() const;
 
-    /// This image if it has a single holder, else a clone.
-    [[nodiscard]] ImagePtr detach();
+    /// The image that `image` holds if that handle is its only holder, else a clone; empty for an empty handle.
+    [[nodiscard]] static ImagePtr detach(const ImagePtr& image);
 
     [[nodiscard]] PixelFormat format() const { return storage_.format; }
     [[nodiscard]] Size size() const { return storage_.buffer ? storage_.buffer->size() : Size(0, 0); }
@@ -172,9 +172,9 @@ public:
     // Each getter of a derived image gives an empty handle unless the format is one of `kDerivableFormats` and there
     // are pixels to derive from, and for a parameter that is not finite. The result is grey unless said otherwise.
 
-    /// Level 0 is this image. Level n > 0 is level n − 1 reduced by truncating 2 × 2 means to half its width and height
-    /// (rounded down, at last to 0), in `luminanceFormat`. Level −n repeats every pixel 2ⁿ × 2ⁿ times and does not
-    /// exist for `PIXEL_YUV_SUB4`.
+    /// Level 0 is this image, or a clone of it if no handle holds it, which the handle would free. Level n > 0 is level
+    /// n − 1 reduced by truncating 2 × 2 means to half its width and height (rounded down, at last to 0), in
+    /// `luminanceFormat`. Level −n repeats every pixel 2ⁿ × 2ⁿ times and does not exist for `PIXEL_YUV_SUB4`.
     [[nodiscard]] ImagePtr getPyramidLevel(int level) const;
     [[nodiscard]] ImagePtr getHalfSize() const { return getPyramidLevel(1); }
     [[nodiscard]] ImagePtr getBlurredPyramidLevel(int level, float sigma) const;

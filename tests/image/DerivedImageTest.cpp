@@ -141,6 +141,19 @@ TEST(DerivedImages, OfTinyImagesStayInBounds) {
     }
 }
 
+// An image that no handle holds, such as one by value, must not be freed through the handles that it hands out.
+TEST(DerivedImages, OfAnImageOutsideAHandleLeaveItAlive) {
+    const ImagePtr held = noiseImage(16, 12);
+    const Image image = *held;
+    const ImagePtr level = image.getPyramidLevel(0);
+    ASSERT_TRUE(level);
+    EXPECT_NE(level.get(), &image);
+    EXPECT_EQ(bytesOf(level), bytesOf(held));
+    EXPECT_EQ(bytesOf(image.getPyramidLevel(1)), bytesOf(held->getPyramidLevel(1)));
+    EXPECT_EQ(bytesOf(image.getBlurredPyramidLevel(0, 1.0f)), bytesOf(held->getGaussianBlur(1.0f)));
+    EXPECT_EQ(image.referenceCount(), 0u);
+}
+
 TEST(DerivedImages, HaveTheSizesOfTheirRules) {
     const ImagePtr image = flatImage(640, 400, 9);
     EXPECT_EQ(image->getPyramidLevel(0), image);

@@ -176,10 +176,18 @@ TEST(Image, WrapsCallerMemoryAndClonesOutOfIt) {
     pixels[0] = 0;
     EXPECT_THAT(bytesOf(copy), Each(7));
 
-    EXPECT_EQ(image->detach(), image);
+    EXPECT_EQ(Image::detach(image), image);
     const ImagePtr secondHolder = image;
-    EXPECT_NE(secondHolder->detach(), image);
+    EXPECT_NE(Image::detach(secondHolder), image);
+    EXPECT_FALSE(Image::detach(nullptr));
 }
+
+// An image that no handle holds, such as one by value, cannot be detached: the handle would free it.
+template <typename I>
+concept DetachesWithoutAHandle = requires(I& image) {
+    image.detach();
+};
+static_assert(!DetachesWithoutAHandle<Image>);
 
 TEST(Image, PartsOutlastWritesAndGoWithTheirOwner) {
     ImagePtr image = noiseImage(4, 4);

@@ -14,7 +14,10 @@ namespace {
 /// divisor's leading coefficient, such an error would decide every later sign and so lose even well-separated roots;
 /// as the last remainder, it would hide the common divisor of a polynomial with a multiple root and its derivative.
 Polynomial<double> significantRemainder(const Polynomial<double>& dividend, const Polynomial<double>& divisor) {
-    constexpr double kCancellationNoise = 1e-14;
+    // Not this division's rounding alone: both operands carry that of every division before them. For polynomials of
+    // degree 5 to 8 with multiple roots, the remainder after the common divisor of p and p' reached 1e-11 of its
+    // terms, and rarely more; a tenfold higher bound would take two roots 1e-5 apart for one several times as often.
+    constexpr double kCancellationNoise = 1e-12;
 
     Polynomial<double> quotient;
     Polynomial<double> remainder;

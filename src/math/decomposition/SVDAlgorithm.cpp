@@ -36,7 +36,15 @@ const Matrix<float>& SVDAlgorithm::matrixU() {
         u_.column(j).copyFrom(direction);
         present[j] = true;
     }
+
+    // A completed column may point either way along its line, and A v = s u asks for the way that A v points.
+    const Vector<bool> fromProduct = present;
     core::completeOrthonormalColumns(u_, present);
+    for (int j = 0; j < s_.length(); ++j) {
+        if (fromProduct[j] || !(s_[j] > 0.0f) || !(dot(scaled.column(j), u_.column(j)) < 0.0f)) continue;
+        Vector<float> column = u_.column(j);
+        for (int r = 0; r < m; ++r) column[r] = -column[r];
+    }
     return u_;
 }
 

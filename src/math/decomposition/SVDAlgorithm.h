@@ -22,7 +22,7 @@ public:
     [[nodiscard]] const Vector<float>& singularValues() const { return s_; }
 
     /// Where the algorithm has not filled U, builds it from A V = U diag(S): each column of a singular value above
-    /// `kNegligible` made orthonormal to those before it, and a basis completed from there.
+    /// `kNegligible` made orthonormal to those before it, and a basis completed from there, on the side of A v.
     [[nodiscard]] const Matrix<float>& matrixU();
 
 protected:

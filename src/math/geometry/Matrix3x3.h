@@ -49,7 +49,7 @@ public:
     /// long, whatever the scale of M) gets a zero on the diagonal of R, and in Q a unit vector orthogonal to the
     /// others.
     [[nodiscard]] QRFactors qr() const;
-    /// M = U diag(s) Vᵀ, by Jacobi sweeps.
+    /// M = U diag(s) Vᵀ, by Jacobi sweeps, to rounding also for the smallest singular values.
     [[nodiscard]] SVDFactors svd() const;
 
     /// Writes the title, if any, and the rows to standard output.

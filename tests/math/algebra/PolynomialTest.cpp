@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -189,6 +190,7 @@ TEST(PolynomialRoots, ListsEachMultipleRootOnce) {
         {{-7, -5, 2, 4, 8, 9, 9}, 1e-7},
         {{-2, 1, 3, 9, 9, 9, 9}, 1e-3},
         {{-4, -1, 0, 2, 6, 8, 9, 9}, 1e-7},
+        {{-3, -3, -1, -1, 0, 1}, 1e-7},
     };
     for (const auto& [roots, tolerance] : kCases) {
         SCOPED_TRACE(testing::PrintToString(roots));
@@ -197,6 +199,30 @@ TEST(PolynomialRoots, ListsEachMultipleRootOnce) {
         EXPECT_THAT(rootsOf(withRoots(roots)), IsNear(distinct, tolerance));
         for (const double root : distinct) {
             EXPECT_THAT(rootsOf(withRoots(roots), RootOrder::Unsorted), Contains(DoubleNear(root, tolerance)));
+        }
+    }
+}
+
+// Each remainder of the chain carries the rounding of every division before it, and the one after the common divisor of
+// p and p' must still be told from a small remainder of distinct roots.
+TEST(PolynomialRoots, ListsTheDistinctRootsOfEveryPolynomialWithSmallIntegerRootsAndDoubleOnes) {
+    constexpr int kLeast = -4;
+    constexpr int kCount = 9;
+    for (int chosen = 1; chosen < 1 << kCount; ++chosen) {
+        Reals distinct;
+        for (int i = 0; i < kCount; ++i) {
+            if (chosen >> i & 1) distinct.push_back(kLeast + i);
+        }
+        const int size = static_cast<int>(distinct.size());
+        for (int doubled = 1; doubled < 1 << size; ++doubled) {
+            const int doubles = std::popcount(static_cast<unsigned>(doubled));
+            if (doubles > 2 || size + doubles < 5 || size + doubles > 7) continue;
+            Reals roots = distinct;
+            for (int i = 0; i < size; ++i) {
+                if (doubled >> i & 1) roots.push_back(distinct[i]);
+            }
+            SCOPED_TRACE(testing::PrintToString(roots));
+            EXPECT_THAT(rootsOf(withRoots(roots)), IsNear(distinct, 1e-7));
         }
     }
 }

@@ -102,6 +102,23 @@ TEST(SVD, BuildsAnOrthonormalUBesideASmallSingularValue) {
     }
 }
 
+TEST(SVD, CompletesALeftVectorOnTheSideOfAV) {
+    // Below 0.001 a column of U is completed rather than taken from A v / s, and either way along its line would do
+    // for orthonormality, but only one gives A back.
+    const std::pair<int, Vector<float>> cases[] = {{3, {1, 0.5f, 9e-4f}}, {3, {1, 0.5f, 2e-4f}}, {4, {1, 0.5f, 5e-4f}}};
+    for (const auto& [rows, values] : cases) {
+        for (uint64_t seed = 1; seed <= 20; ++seed) {
+            SCOPED_TRACE(testing::Message() << rows << " x " << values.length() << ", seed " << seed);
+            const Matrix<float> a = matrixWithSingularValues(rows, values, seed);
+            SVD svd(Type::JacobiRowCyclic);
+            ASSERT_TRUE(svd.decompose(a));
+            const Matrix<float> product = a * svd.matrixV();
+            const int last = values.length() - 1;
+            EXPECT_GT(dot(product.column(last), svd.matrixU().column(last)), 0.0f);
+        }
+    }
+}
+
 TEST(SVD, TheLastColumnOfVSpansTheNullSpace) {
     const Matrix<float> a = matrixWithSingularValues(6, {2, 1, 0.4f, 0});
     for (const Algorithm& algorithm : kAlgorithms) {

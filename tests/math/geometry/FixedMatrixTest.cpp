@@ -176,6 +176,38 @@ TEST(Matrix3x3, FindsOrthonormalSingularVectorsBesideASmallSingularValue) {
     }
 }
 
+TEST(Matrix3x3, GivesTheMatrixBackWhateverItsSmallestSingularValues) {
+    // Below 0.001 a left singular vector is no longer A v / s but completed, and squaring M leaves the smallest
+    // singular values no more exact than about 3e-4 of the largest.
+    const Vector3D kSingularValues[] = {{1, 0.5f, 9e-4f}, {1, 0.5f, 5e-4f},  {1, 0.5f, 1e-6f}, {1, 0.5f, 0},
+                                        {1, 1, 7e-4f},    {1, 5e-4f, 1e-4f}, {1, 0, 0}};
+    TestRandom random;
+    const auto expectGivenBack = [](const Matrix3x3& m) {
+        const auto [u, s, v] = m.svd();
+        ASSERT_GE(s.x, s.y);
+        ASSERT_GE(s.y, s.z);
+        ASSERT_THAT(u * Matrix3x3::diagonal(s) * v.transpose(), IsNear(m, 1e-5 * s.x));
+        ASSERT_THAT(u.transpose() * u, IsNear(Matrix3x3::identity(), 1e-5));
+        ASSERT_THAT(v.transpose() * v, IsNear(Matrix3x3::identity(), 1e-5));
+    };
+    for (const Vector3D& values : kSingularValues) {
+        for (int trial = 0; trial < 200; ++trial) {
+            SCOPED_TRACE(testing::Message() << testing::PrintToString(values) << ", trial " << trial);
+            expectGivenBack(test::randomRotation(random) * Matrix3x3::diagonal(values) *
+                            test::randomRotation(random).transpose());
+        }
+    }
+    // Essential matrices with elements moved by up to 0.003, whose smallest singular value falls on both sides of
+    // 0.001.
+    for (int trial = 0; trial < 400; ++trial) {
+        SCOPED_TRACE(testing::Message() << "essential matrix, trial " << trial);
+        const Vector3D t(random.uniform(-1, 1), random.uniform(-1, 1), random.uniform(-1, 1));
+        Matrix3x3 e = Matrix3x3::skew(t / t.length()) * test::randomRotation(random);
+        for (int i = 0; i < Matrix3x3::kElementCount; ++i) e[i] += random.uniform(-0.003f, 0.003f);
+        expectGivenBack(e);
+    }
+}
+
 TEST(Matrix4x4, AppliesTheLastBuilderToAPointFirst) {
     Matrix4x4 m;
     m.rotateDegrees({0, 0, 1}, 90).translate(1, 2, 3).scale(2, 3, 4);
