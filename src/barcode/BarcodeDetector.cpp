@@ -111,9 +111,24 @@ BarcodeDetector::QROutcome BarcodeDetector::readQR(const Camera& camera) {
 
     setCorners(sampler->corners(), camera);
     sampler->sample(modules_);
-    if (!decodeModules(location->size, location->version())) return QROutcome::Unreadable;
+    if (!decodeModules(location->size, location->version()) && !decodeRoughly(*location, camera)) {
+        return QROutcome::Unreadable;
+    }
     voteGrid_.reset();
     return QROutcome::Decoded;
+}
+
+bool BarcodeDetector::decodeRoughly(const QRLocation& location, const Camera& camera) {
+    if (!location.roughFourth) return false;
+    QRLocation rough = location;
+    rough.points[3] = *location.roughFourth;
+    const std::optional<QRSampler> sampler = QRSampler::create(window_, rough);
+    if (!sampler) return false;
+
+    sampler->sample(modules_);
+    if (!decoder_.decode(MatrixView<uint8_t>(modules_.data(), rough.size, rough.size), rough.version())) return false;
+    setCorners(sampler->corners(), camera);
+    return true;
 }
 
 bool BarcodeDetector::decodeModules(int size, int version) {

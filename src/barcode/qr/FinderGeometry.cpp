@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "barcode/BlockBinarizer.h"
+#include "features/lines/ChainFitting.h"
+#include "math/geometry/Line2D.h"
 #include "math/shapes/PixelGeometry.h"
 #include "math/shapes/Rect.h"
 
@@ -74,6 +77,85 @@ float widthAcross(const EdgePair& side, const EdgePair& diagonal) {
     return (side.near - diagonal.near).length() + (side.far - diagonal.far).length();
 }
 
+/// Where one side of a pattern is thought to run, to within half a module, and a point inside the pattern.
+struct RoughSide {
+    Vector2D start;
+    Vector2D end;
+    Vector2D inside;
+};
+
+/// The line along which the dark ring of a pattern meets the light outside it, along a side. It is fitted to the places
+/// where each row or column across the middle of that side turns light; nothing if too few of them do.
+std::optional<Line2D> fitOuterEdge(MatrixView<uint8_t> window, const RoughSide& rough, float module) {
+    // The ends of a side lie in the corners that blur rounds off, and each crossing, in whole pixels, is off by up
+    // to half of one; fitted along most of the side, those errors cancel.
+    constexpr float kMargin = 0.15f;
+    constexpr float kMaxResidual = 1.5f;
+    constexpr int kMinCrossings = 5;
+
+    const Vector2D start = rough.start;
+    const Vector2D side = rough.end - start;
+    // A steep side is a shallow one in the transposed window, crossed by its columns.
+    const bool steep = std::abs(side.y) > std::abs(side.x);
+    const auto oriented = [steep](Vector2D v) { return steep ? Vector2D(v.y, v.x) : v; };
+    const MatrixView<uint8_t> plane = steep ? window.transposed() : window;
+    const Vector2D a = oriented(start);
+    const Vector2D way = oriented(side);
+    if (std::abs(way.x) < 2 * kMinCrossings) return std::nullopt;
+    const float slope = way.y / way.x;
+    const auto rowOfSide = [&](float x) { return a.y + slope * (x - a.x); };
+    // Which way along the columns is out of the pattern.
+    const Vector2D centre = oriented(rough.inside);
+    const int out = rowOfSide(centre.x) > centre.y ? 1 : -1;
+    const int depth = std::max(1, static_cast<int>(std::lround(module / 2)));
+
+    std::vector<Point2D> crossings;
+    const float first = a.x + std::min(way.x * kMargin, way.x * (1 - kMargin));
+    const float last = a.x + std::max(way.x * kMargin, way.x * (1 - kMargin));
+    for (int x = static_cast<int>(std::ceil(first)); x <= static_cast<int>(last); ++x) {
+        int y = static_cast<int>(std::lround(rowOfSide(static_cast<float>(x)))) - out * depth;
+        if (!plane.contains(y, x) || plane.unchecked(y, x) != kDarkPixel) continue;
+        for (int step = 0; step <= 2 * depth; ++step, y += out) {
+            if (!plane.contains(y + out, x)) break;
+            if (plane.unchecked(y + out, x) != kDarkPixel) {
+                // Between the rows y and y + out, in the coordinates that are whole at pixel corners.
+                crossings.emplace_back(x, out > 0 ? y + 1 : y);
+                break;
+            }
+        }
+    }
+
+    // A speck beside the side, or a data module that touches it, is left out of the second fit.
+    std::optional<LineFit> fit = crossings.size() >= kMinCrossings ? fitLine(crossings) : std::nullopt;
+    if (!fit) return std::nullopt;
+    const auto isOff = [&](Point2D p) {
+        return Line2D::throughPoints(fit->line.start(), fit->line.end()).distanceTo(p) > kMaxResidual;
+    };
+    if (std::erase_if(crossings, isOff) > 0) {
+        fit = crossings.size() >= kMinCrossings ? fitLine(crossings) : std::nullopt;
+        if (!fit) return std::nullopt;
+    }
+
+    // A crossing (x, y) stands for the middle of column x.
+    constexpr Vector2D kHalfColumn(0.5f, 0);
+    return Line2D::throughPoints(oriented(fit->line.start() + kHalfColumn), oriented(fit->line.end() + kHalfColumn));
+}
+
+/// Where the inner edges of the bottom-left and the top-right pattern meet, nothing if they are nearly parallel.
+std::optional<Vector2D> meetingOf(MatrixView<uint8_t> window, const FinderTriple& patterns,
+                                  const RoughSide& bottomLeftSide, const RoughSide& topRightSide) {
+    constexpr float kMinMeetingSine = 0.1f;
+    const std::optional<Line2D> bottomLeftEdge = fitOuterEdge(window, bottomLeftSide, patterns[0].module);
+    const std::optional<Line2D> topRightEdge = fitOuterEdge(window, topRightSide, patterns[2].module);
+    if (!bottomLeftEdge || !topRightEdge) return std::nullopt;
+
+    const Vector3D meeting = bottomLeftEdge->intersection(*topRightEdge);
+    if (std::abs(meeting.z) < kMinMeetingSine * bottomLeftEdge->normal().length() * topRightEdge->normal().length()) {
+        return std::nullopt;
+    }
+    return meeting.toVector2D();
+}
+
 }  // namespace
 
 FinderCandidate fourthCorner(MatrixView<uint8_t> window, FinderTriple& patterns) {
@@ -112,7 +194,8 @@ std::optional<int> moduleCount(const FinderTriple& patterns) {
     return static_cast<int>(estimate + 1) / 4 * 4 + 1;
 }
 
-std::optional<Vector2D> refineFourthCorner(const FinderTriple& patterns, std::span<const IntQuad> outlines) {
+std::optional<Vector2D> refineFourthCorner(MatrixView<uint8_t> window, const FinderTriple& patterns,
+                                           std::span<const IntQuad> outlines) {
     const IntQuad& bottomLeft = outlines[patterns[0].tag];
     const IntQuad& topLeft = outlines[patterns[1].tag];
     const IntQuad& topRight = outlines[patterns[2].tag];
@@ -128,15 +211,30 @@ std::optional<Vector2D> refineFourthCorner(const FinderTriple& patterns, std::sp
         }
     }
 
-    // The three outlines number their corners alike, so this is the top-left corner of each.
+    // The three outlines number their corners alike, so this is the top-left corner of each. The edges are fitted to
+    // the whole sides of the patterns: through two corners of an outline, they would miss the meeting point by up to
+    // half a module, seven modules away.
     const int outer = (inner + 2) % 4;
-    const std::optional<Point2D> meeting =
-        core::intersectLines16(bottomLeft.corners[outer], bottomLeft.corners[(outer + 1) % 4], topRight.corners[outer],
-                               topRight.corners[(outer + 3) % 4]);
-    if (!meeting) return std::nullopt;
-    // Border pixels lie right of an upright edge and above a level one: in pixel corners, an outline's columns are
-    // those of its edges, and its rows one less.
-    return meeting->toVector2D() + Vector2D(0, 1);
+    const auto sideOf = [outer](const IntQuad& outline, int next) {
+        return RoughSide{outline.corners[outer].toVector2D(), outline.corners[(outer + next) % 4].toVector2D(),
+                         outline.centre.toVector2D()};
+    };
+    return meetingOf(window, patterns, sideOf(bottomLeft, 1), sideOf(topRight, 3));
+}
+
+std::optional<Vector2D> measureFourthCorner(MatrixView<uint8_t> window, const FinderTriple& patterns) {
+    constexpr float kHalfPattern = kFinderModules / 2.0f;
+    constexpr float kCentresApart = kSizeWithoutAlignment - kFinderModules;
+
+    // Near each pattern, the symbol's module steps are nearly those of the parallelogram of the centres.
+    const auto& [bottomLeft, topLeft, topRight] = patterns;
+    const Vector2D across = (topRight.centre - topLeft.centre) / kCentresApart;
+    const Vector2D down = (bottomLeft.centre - topLeft.centre) / kCentresApart;
+    const Vector2D bottomLeftTop = bottomLeft.centre - down * kHalfPattern;
+    const Vector2D topRightLeft = topRight.centre - across * kHalfPattern;
+    return meetingOf(window, patterns,
+                     {bottomLeftTop - across * kHalfPattern, bottomLeftTop + across * kHalfPattern, bottomLeft.centre},
+                     {topRightLeft - down * kHalfPattern, topRightLeft + down * kHalfPattern, topRight.centre});
 }
 
 }  // namespace kelm

@@ -1,13 +1,13 @@
 #include "barcode/qr/QRLocator.h"
 
+#include <utility>
+
 #include "barcode/qr/AlignmentSearch.h"
 #include "barcode/qr/FinderGeometry.h"
 
 namespace kelm {
 
 std::optional<QRLocation> QRLocator::locate(MatrixView<uint8_t> window, const Rect& area) {
-    constexpr int kSizeWithoutAlignment = 21;
-
     const std::span<FinderCandidate> candidates = search_.findCandidates(window, area);
     if (candidates.size() < 3) return std::nullopt;
 
@@ -15,14 +15,23 @@ std::optional<QRLocation> QRLocator::locate(MatrixView<uint8_t> window, const Re
     FinderCandidate fourth = fourthCorner(window, patterns);
     const std::optional<int> size = moduleCount(patterns);
     if (!size) return std::nullopt;
-    if (verified) fourth.centre = refineFourthCorner(patterns, verifier_.verified()).value_or(fourth.centre);
+    std::optional<Vector2D> roughFourth;
+    if (verified) {
+        fourth.centre = refineFourthCorner(window, patterns, verifier_.verified()).value_or(fourth.centre);
+    } else if (*size == kSizeWithoutAlignment) {
+        // Without an alignment pattern to correct it, the parallelogram's corner is too far out under perspective.
+        if (const std::optional<Vector2D> measured = measureFourthCorner(window, patterns)) {
+            roughFourth = std::exchange(fourth.centre, *measured);
+        }
+    }
 
     const auto& [bottomLeft, topLeft, topRight] = patterns;
     const std::optional<Vector2D> alignment =
         *size == kSizeWithoutAlignment ? std::nullopt : checkAlignment(window, fourth);
     return QRLocation{*size,
                       {bottomLeft.centre, topLeft.centre, topRight.centre, alignment.value_or(fourth.centre)},
-                      alignment.has_value()};
+                      alignment.has_value(),
+                      roughFourth};
 }
 
 QRLocator::Pick QRLocator::pickThree(MatrixView<uint8_t> window, std::span<FinderCandidate> candidates) {
