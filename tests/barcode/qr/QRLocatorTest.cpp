@@ -10,6 +10,7 @@
 #include "barcode/BlockBinarizer.h"
 #include "barcode/qr/AlignmentSearch.h"
 #include "barcode/qr/FinderGeometry.h"
+#include "barcode/qr/QRDecoder.h"
 #include "barcode/qr/QRSampler.h"
 #include "support/Planes.h"
 #include "support/QRModules.h"
@@ -266,6 +267,38 @@ TEST(QRLocator, GivesTheReferencePointsOfSymbolsAtEveryQuarterTurn) {
     }
 }
 
+TEST(QRLocator, MeasuresTheFourthPointOfVersionOneSymbolsAtAnyTurn) {
+    // Turned every 3 degrees, head on: the meeting point of the inner edges of two finder patterns is exact on a clean
+    // symbol, and through it every grid decodes.
+    constexpr float kModuleSize = 200.0f / 21;
+    const Matrix<uint8_t> modules = test::qrModules("HELLO");
+    const int size = modules.cols();
+    ASSERT_EQ(size, 21);
+    QRLocator locator;
+    std::vector<uint8_t> samples;
+    int read = 0;
+    for (int turn = 0; turn < 360; turn += 3) {
+        SCOPED_TRACE(testing::Message() << "turned by " << turn);
+        SceneRenderer scene(400, 400);
+        scene.setInk({.quietModules = 4});
+        const test::SymbolCorners corners =
+            scene.draw(modules, test::Placement{{200, 200}, 200, 200, static_cast<float>(turn)}.corners());
+        const Matrix<uint8_t> window = binarised(scene);
+
+        const std::optional<QRLocation> location = locator.locate(window, boundsOf(window));
+        ASSERT_TRUE(location);
+        ASSERT_EQ(location->size, size);
+        const Vector2D fourth = modulePositions(corners, size)(14, 14);
+        EXPECT_LT((location->points[3] - fourth).length(), 0.1f * kModuleSize);
+
+        const std::optional<QRSampler> sampler = QRSampler::create(window, *location);
+        ASSERT_TRUE(sampler);
+        sampler->sample(samples);
+        read += QRDecoder::decodeNew(MatrixView<uint8_t>(samples.data(), size, size), 1).has_value();
+    }
+    EXPECT_EQ(read, 120);
+}
+
 TEST(QRLocator, StaysInsideWindowsOfNoise) {
     test::TestRandom random;
     QRLocator locator;
@@ -291,8 +324,8 @@ TEST(QRLocator, StaysInsideWindowsOfNoise) {
 
 TEST(QRSampler, RefusesPointsOnALine) {
     const Matrix<uint8_t> window(100, 100);
-    EXPECT_FALSE(QRSampler::create(window, {21, {{{10, 10}, {30, 30}, {50, 50}, {70, 20}}}, false}));
-    EXPECT_FALSE(QRSampler::create(window, {21, {{{10, 80}, {10, 10}, {80, 10}, {45, 45}}}, false}));
+    EXPECT_FALSE(QRSampler::create(window, {21, {{{10, 10}, {30, 30}, {50, 50}, {70, 20}}}, false, {}}));
+    EXPECT_FALSE(QRSampler::create(window, {21, {{{10, 80}, {10, 10}, {80, 10}, {45, 45}}}, false, {}}));
 }
 
 }  // namespace
