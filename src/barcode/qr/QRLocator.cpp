@@ -1,7 +1,5 @@
 #include "barcode/qr/QRLocator.h"
 
-#include <utility>
-
 #include "barcode/qr/AlignmentSearch.h"
 #include "barcode/qr/FinderGeometry.h"
 
@@ -15,14 +13,15 @@ std::optional<QRLocation> QRLocator::locate(MatrixView<uint8_t> window, const Re
     FinderCandidate fourth = fourthCorner(window, patterns);
     const std::optional<int> size = moduleCount(patterns);
     if (!size) return std::nullopt;
+    // The outlines follow the perspective, and so do the measured edges of the patterns of a symbol without alignment
+    // pattern, where the parallelogram's corner would be far out under perspective.
+    const std::optional<Vector2D> measured = verified ? refineFourthCorner(window, patterns, verifier_.verified())
+                                             : *size == kSizeWithoutAlignment ? measureFourthCorner(window, patterns)
+                                                                              : std::nullopt;
     std::optional<Vector2D> roughFourth;
-    if (verified) {
-        fourth.centre = refineFourthCorner(window, patterns, verifier_.verified()).value_or(fourth.centre);
-    } else if (*size == kSizeWithoutAlignment) {
-        // Without an alignment pattern to correct it, the parallelogram's corner is too far out under perspective.
-        if (const std::optional<Vector2D> measured = measureFourthCorner(window, patterns)) {
-            roughFourth = std::exchange(fourth.centre, *measured);
-        }
+    if (measured) {
+        if (*size == kSizeWithoutAlignment) roughFourth = fourth.centre;
+        fourth.centre = *measured;
     }
 
     const auto& [bottomLeft, topLeft, topRight] = patterns;
