@@ -135,6 +135,32 @@ TEST(FinderSearch, FindsThePatternsOfTurnedSymbols) {
     }
 }
 
+TEST(FinderSearch, KeepsAPatternWhoseMiddleRowAloneIsBroken) {
+    // A pattern of 28 pixels from (20, 20): its middle row is row 34, whose dark core runs from column 28 to 39 and
+    // whose right light ring from 40 to 43. The column and the diagonals through the centre stay whole.
+    const struct {
+        const char* name;
+        int x0;
+        int x1;
+        uint8_t colour;
+    } cases[] = {{"a light speck in the core", 30, 31, 255}, {"a light ring two pixels thin", 42, 44, 0}};
+    FinderSearch search;
+    for (const auto& [name, x0, x1, colour] : cases) {
+        SCOPED_TRACE(name);
+        SceneRenderer scene(100, 100);
+        scene.drawExact(patternOf(7), {20, 20}, {4, 4});
+        Matrix<uint8_t> window = scene.pixels();
+        for (int x = x0; x < x1; ++x) window(34, x) = colour;
+
+        const std::span<FinderCandidate> candidates = search.findCandidates(window, boundsOf(window));
+        EXPECT_EQ(candidates.size(), 1u);
+        if (candidates.empty()) continue;
+        EXPECT_NEAR(candidates[0].centre.x, 34, 0.5f);
+        EXPECT_NEAR(candidates[0].centre.y, 34, 0.5f);
+        EXPECT_NEAR(candidates[0].size, 28, 1);
+    }
+}
+
 TEST(FinderSearch, StopsAtItsCapacity) {
     SceneRenderer scene(400, 400);
     for (int i = 0; i < 400; ++i) scene.drawExact(patternOf(7), {8 + i % 20 * 19, 8 + i / 20 * 19}, {2, 2});
