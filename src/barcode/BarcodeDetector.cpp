@@ -37,6 +37,16 @@ float heightRatioOf(std::span<const FeaturePoint> corners, Size frameSize) {
     return core::quadAspectRatio(corner(0), corner(1), corner(2), corner(3), kCornerError);
 }
 
+/// The part of the frame to search for the code that was last seen in `code`. The code region ends at the symbol's
+/// corners, but the finder patterns need their quiet zone around them, and the binariser whole blocks beside them.
+Rect aroundCode(Rect code, const Rect& whole) {
+    // Four modules of the smallest symbol, and a block.
+    constexpr int kQuietZoneShare = 5;
+    constexpr int kBlock = 1 << kBlockMeanLevel;
+    code.grow(code.width() / kQuietZoneShare + kBlock, code.height() / kQuietZoneShare + kBlock);
+    return Rect::intersection(code, whole);
+}
+
 }  // namespace
 
 BarcodeDetector::BarcodeDetector(BarcodeDetectionMode mode)
@@ -83,7 +93,9 @@ bool BarcodeDetector::binarize(const Image& image) {
     const Rect whole(image.size());
     if (whole.area() < 1) return false;
 
-    searchRect_ = codeRegion_.valid ? codeRegion_.rect : focusRegion_.valid ? focusRegion_.rect : whole;
+    searchRect_ = codeRegion_.valid    ? aroundCode(codeRegion_.rect, whole)
+                  : focusRegion_.valid ? focusRegion_.rect
+                                       : whole;
     windowOffset_ = {};
     ImagePtr crop;
     if (searchRect_.area() <= whole.area() / 2) {
