@@ -83,6 +83,8 @@ bool BarcodeDetector::detectAndDecode(const Image& image, const Camera& camera, 
     } else if (outcome == QROutcome::NotLocated) {
         codeRegion_.valid = false;
     }
+    grey_ = {};
+    crop_.reset();
     return true;
 }
 
@@ -97,19 +99,20 @@ bool BarcodeDetector::binarize(const Image& image) {
                   : focusRegion_.valid ? focusRegion_.rect
                                        : whole;
     windowOffset_ = {};
-    ImagePtr crop;
+    crop_.reset();
     if (searchRect_.area() <= whole.area() / 2) {
-        crop = image.getCropped(searchRect_);
-        if (!crop) return false;
+        crop_ = image.getCropped(searchRect_);
+        if (!crop_) return false;
         windowOffset_ = searchRect_.topLeft();
         searchRect_ = Rect(searchRect_.size());
     }
 
-    const Image& source = crop ? *crop : image;
+    const Image& source = crop_ ? *crop_ : image;
     const ImagePtr blockMeans = source.getPyramidLevel(kBlockMeanLevel);
     if (!blockMeans) return false;
 
     const MatrixView<uint8_t> pixels = source.luminance();
+    grey_ = pixels;
     windowStorage_.resize(std::max(windowStorage_.size(), pixels.count()));
     window_ = Matrix<uint8_t>::view(windowStorage_.data(), pixels.rows(), pixels.cols());
     binarizeBlocks(pixels, blockMeans->luminance(), window_, kMinBlockRange);
@@ -117,7 +120,7 @@ bool BarcodeDetector::binarize(const Image& image) {
 }
 
 BarcodeDetector::QROutcome BarcodeDetector::readQR(const Camera& camera) {
-    const std::optional<QRLocation> location = locator_->locate(window_, searchRect_);
+    const std::optional<QRLocation> location = locator_->locate(window_, searchRect_, grey_);
     const std::optional<QRSampler> sampler = location ? QRSampler::create(window_, *location) : std::nullopt;
     if (!sampler) return QROutcome::NotLocated;
 

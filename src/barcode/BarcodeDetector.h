@@ -80,6 +80,9 @@ private:
     Point2D windowOffset_;
     /// The part of the window to search.
     Rect searchRect_;
+    /// The grey pixels of the window, in the frame or in the crop of it that is kept here, during `detect`.
+    ImagePtr crop_;
+    MatrixView<uint8_t> grey_;
 
     /// Of the last code that was located, in pixels of the frame.
     std::array<Vector2D, 4> corners_;

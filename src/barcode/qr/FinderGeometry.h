@@ -25,13 +25,16 @@ inline constexpr int kSizeWithoutAlignment = 21;
 [[nodiscard]] std::optional<int> moduleCount(const FinderTriple& patterns);
 
 /// The fourth point from the outlines with which the patterns are tagged, which follow the perspective: where the
-/// inner edges of the bottom-left and the top-right pattern meet, each fitted to its whole side in the window. Nothing
-/// when an edge cannot be measured or the two do not meet.
-[[nodiscard]] std::optional<Vector2D> refineFourthCorner(MatrixView<uint8_t> window, const FinderTriple& patterns,
+/// inner edges of the bottom-left and the top-right pattern meet, each fitted to its whole side in the window, and
+/// between pixels in the grey image that the window was binarised from, when that is given. Nothing when an edge
+/// cannot be measured or the two do not meet.
+[[nodiscard]] std::optional<Vector2D> refineFourthCorner(MatrixView<uint8_t> window, MatrixView<uint8_t> grey,
+                                                         const FinderTriple& patterns,
                                                          std::span<const IntQuad> outlines);
 
 /// The same for a symbol of 21 modules, which has no alignment pattern, when the patterns have no outlines: the sides
 /// are first placed by the parallelogram of the three centres. Nothing when an edge cannot be measured.
-[[nodiscard]] std::optional<Vector2D> measureFourthCorner(MatrixView<uint8_t> window, const FinderTriple& patterns);
+[[nodiscard]] std::optional<Vector2D> measureFourthCorner(MatrixView<uint8_t> window, MatrixView<uint8_t> grey,
+                                                          const FinderTriple& patterns);
 
 }  // namespace kelm

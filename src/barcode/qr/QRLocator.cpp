@@ -5,7 +5,7 @@
 
 namespace kelm {
 
-std::optional<QRLocation> QRLocator::locate(MatrixView<uint8_t> window, const Rect& area) {
+std::optional<QRLocation> QRLocator::locate(MatrixView<uint8_t> window, const Rect& area, MatrixView<uint8_t> grey) {
     const std::span<FinderCandidate> candidates = search_.findCandidates(window, area);
     if (candidates.size() < 3) return std::nullopt;
 
@@ -15,9 +15,10 @@ std::optional<QRLocation> QRLocator::locate(MatrixView<uint8_t> window, const Re
     if (!size) return std::nullopt;
     // The outlines follow the perspective, and so do the measured edges of the patterns of a symbol without alignment
     // pattern, where the parallelogram's corner would be far out under perspective.
-    const std::optional<Vector2D> measured = verified ? refineFourthCorner(window, patterns, verifier_.verified())
-                                             : *size == kSizeWithoutAlignment ? measureFourthCorner(window, patterns)
-                                                                              : std::nullopt;
+    const std::optional<Vector2D> measured = verified ? refineFourthCorner(window, grey, patterns, verifier_.verified())
+                                             : *size == kSizeWithoutAlignment
+                                                 ? measureFourthCorner(window, grey, patterns)
+                                                 : std::nullopt;
     std::optional<Vector2D> roughFourth;
     if (measured) {
         if (*size == kSizeWithoutAlignment) roughFourth = fourth.centre;
