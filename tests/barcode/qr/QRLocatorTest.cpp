@@ -295,34 +295,39 @@ TEST(QRLocator, GivesTheReferencePointsOfSymbolsAtEveryQuarterTurn) {
 
 TEST(QRLocator, MeasuresTheFourthPointOfVersionOneSymbolsAtAnyTurn) {
     // Turned every 3 degrees, head on: the meeting point of the inner edges of two finder patterns is exact on a clean
-    // symbol, and through it every grid decodes.
+    // symbol, and through it every grid decodes. The edges are found in the binarised window alone, and then between
+    // pixels in the grey frame too.
     constexpr float kModuleSize = 200.0f / 21;
     const Matrix<uint8_t> modules = test::qrModules("HELLO");
     const int size = modules.cols();
     ASSERT_EQ(size, 21);
     QRLocator locator;
     std::vector<uint8_t> samples;
-    int read = 0;
-    for (int turn = 0; turn < 360; turn += 3) {
-        SCOPED_TRACE(testing::Message() << "turned by " << turn);
-        SceneRenderer scene(400, 400);
-        scene.setInk({.quietModules = 4});
-        const test::SymbolCorners corners =
-            scene.draw(modules, test::Placement{{200, 200}, 200, 200, static_cast<float>(turn)}.corners());
-        const Matrix<uint8_t> window = binarised(scene);
+    for (const bool withGrey : {false, true}) {
+        SCOPED_TRACE(withGrey ? "with the grey frame" : "binarised only");
+        int read = 0;
+        for (int turn = 0; turn < 360; turn += 3) {
+            SCOPED_TRACE(testing::Message() << "turned by " << turn);
+            SceneRenderer scene(400, 400);
+            scene.setInk({.quietModules = 4});
+            const test::SymbolCorners corners =
+                scene.draw(modules, test::Placement{{200, 200}, 200, 200, static_cast<float>(turn)}.corners());
+            const Matrix<uint8_t> window = binarised(scene);
 
-        const std::optional<QRLocation> location = locator.locate(window, boundsOf(window));
-        ASSERT_TRUE(location);
-        ASSERT_EQ(location->size, size);
-        const Vector2D fourth = modulePositions(corners, size)(14, 14);
-        EXPECT_LT((location->points[3] - fourth).length(), 0.1f * kModuleSize);
+            const std::optional<QRLocation> location = locator.locate(
+                window, boundsOf(window), withGrey ? MatrixView<uint8_t>(scene.pixels()) : MatrixView<uint8_t>());
+            ASSERT_TRUE(location);
+            ASSERT_EQ(location->size, size);
+            const Vector2D fourth = modulePositions(corners, size)(14, 14);
+            EXPECT_LT((location->points[3] - fourth).length(), 0.1f * kModuleSize);
 
-        const std::optional<QRSampler> sampler = QRSampler::create(window, *location);
-        ASSERT_TRUE(sampler);
-        sampler->sample(samples);
-        read += QRDecoder::decodeNew(MatrixView<uint8_t>(samples.data(), size, size), 1).has_value();
+            const std::optional<QRSampler> sampler = QRSampler::create(window, *location);
+            ASSERT_TRUE(sampler);
+            sampler->sample(samples);
+            read += QRDecoder::decodeNew(MatrixView<uint8_t>(samples.data(), size, size), 1).has_value();
+        }
+        EXPECT_EQ(read, 120);
     }
-    EXPECT_EQ(read, 120);
 }
 
 TEST(QRLocator, StaysInsideWindowsOfNoise) {
