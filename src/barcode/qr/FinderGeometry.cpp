@@ -276,18 +276,22 @@ std::optional<Vector2D> refineFourthCorner(MatrixView<uint8_t> window, MatrixVie
 
 std::optional<Vector2D> measureFourthCorner(MatrixView<uint8_t> window, MatrixView<uint8_t> grey,
                                             const FinderTriple& patterns) {
-    constexpr float kHalfPattern = kFinderModules / 2.0f;
-    constexpr float kCentresApart = kSizeWithoutAlignment - kFinderModules;
-
-    // Near each pattern, the symbol's module steps are nearly those of the parallelogram of the centres.
+    // Each side is placed where the line to the top-left pattern leaves the pattern, and runs as the symbol's other
+    // side there does. Under perspective a pattern's size differs from that of the modules between the centres, so
+    // both come from the pattern itself.
     const auto& [bottomLeft, topLeft, topRight] = patterns;
-    const Vector2D across = (topRight.centre - topLeft.centre) / kCentresApart;
-    const Vector2D down = (bottomLeft.centre - topLeft.centre) / kCentresApart;
-    const Vector2D bottomLeftTop = bottomLeft.centre - down * kHalfPattern;
-    const Vector2D topRightLeft = topRight.centre - across * kHalfPattern;
-    return meetingOf(window, grey, patterns,
-                     {bottomLeftTop - across * kHalfPattern, bottomLeftTop + across * kHalfPattern, bottomLeft.centre},
-                     {topRightLeft - down * kHalfPattern, topRightLeft + down * kHalfPattern, topRight.centre});
+    const auto sideTowardsTopLeft = [&](const FinderCandidate& pattern, const FinderCandidate& along) {
+        const Vector2D edge = edgePoints(window, pattern, topLeft).near;
+        const Vector2D direction = along.centre - topLeft.centre;
+        const float halfSide = (edge - pattern.centre).length();
+        const Vector2D half = direction * (halfSide / direction.length());
+        return RoughSide{edge - half, edge + half, pattern.centre};
+    };
+    if ((topRight.centre - topLeft.centre).length() < 1 || (bottomLeft.centre - topLeft.centre).length() < 1) {
+        return std::nullopt;
+    }
+    return meetingOf(window, grey, patterns, sideTowardsTopLeft(bottomLeft, topRight),
+                     sideTowardsTopLeft(topRight, bottomLeft));
 }
 
 }  // namespace kelm
