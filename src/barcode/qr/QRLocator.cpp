@@ -6,6 +6,7 @@
 namespace kelm {
 
 std::optional<QRLocation> QRLocator::locate(MatrixView<uint8_t> window, const Rect& area, MatrixView<uint8_t> grey) {
+    if (grey.rows() != window.rows() || grey.cols() != window.cols()) grey = {};
     const std::span<FinderCandidate> candidates = search_.findCandidates(window, area);
     if (candidates.size() < 3) return std::nullopt;
 

@@ -34,8 +34,8 @@ struct QRLocation {
 class QRLocator {
 public:
     /// Looks for finder patterns in `area`. Any three candidates of plausible sizes and distances count as a symbol:
-    /// only decoding tells whether they are one. The grey image that the window was binarised from, if given, places
-    /// the edges of the patterns between pixels.
+    /// only decoding tells whether they are one. The grey image that the window was binarised from, if given at the
+    /// window's size, places the edges of the patterns between pixels.
     [[nodiscard]] std::optional<QRLocation> locate(MatrixView<uint8_t> window, const Rect& area,
                                                    MatrixView<uint8_t> grey = {});
 
