@@ -37,6 +37,16 @@ float heightRatioOf(std::span<const FeaturePoint> corners, Size frameSize) {
     return core::quadAspectRatio(corner(0), corner(1), corner(2), corner(3), kCornerError);
 }
 
+/// The part of the frame to search for the code that was last seen in `code`. The code region ends at the symbol's
+/// corners, but the finder patterns need their quiet zone around them, and the binariser whole blocks beside them.
+Rect aroundCode(Rect code, const Rect& whole) {
+    // Four modules of the smallest symbol, and a block.
+    constexpr int kQuietZoneShare = 5;
+    constexpr int kBlock = 1 << kBlockMeanLevel;
+    code.grow(code.width() / kQuietZoneShare + kBlock, code.height() / kQuietZoneShare + kBlock);
+    return Rect::intersection(code, whole);
+}
+
 }  // namespace
 
 BarcodeDetector::BarcodeDetector(BarcodeDetectionMode mode)
@@ -73,6 +83,8 @@ bool BarcodeDetector::detectAndDecode(const Image& image, const Camera& camera, 
     } else if (outcome == QROutcome::NotLocated) {
         codeRegion_.valid = false;
     }
+    grey_ = {};
+    crop_.reset();
     return true;
 }
 
@@ -83,21 +95,24 @@ bool BarcodeDetector::binarize(const Image& image) {
     const Rect whole(image.size());
     if (whole.area() < 1) return false;
 
-    searchRect_ = codeRegion_.valid ? codeRegion_.rect : focusRegion_.valid ? focusRegion_.rect : whole;
+    searchRect_ = codeRegion_.valid    ? aroundCode(codeRegion_.rect, whole)
+                  : focusRegion_.valid ? focusRegion_.rect
+                                       : whole;
     windowOffset_ = {};
-    ImagePtr crop;
+    crop_.reset();
     if (searchRect_.area() <= whole.area() / 2) {
-        crop = image.getCropped(searchRect_);
-        if (!crop) return false;
+        crop_ = image.getCropped(searchRect_);
+        if (!crop_) return false;
         windowOffset_ = searchRect_.topLeft();
         searchRect_ = Rect(searchRect_.size());
     }
 
-    const Image& source = crop ? *crop : image;
+    const Image& source = crop_ ? *crop_ : image;
     const ImagePtr blockMeans = source.getPyramidLevel(kBlockMeanLevel);
     if (!blockMeans) return false;
 
     const MatrixView<uint8_t> pixels = source.luminance();
+    grey_ = pixels;
     windowStorage_.resize(std::max(windowStorage_.size(), pixels.count()));
     window_ = Matrix<uint8_t>::view(windowStorage_.data(), pixels.rows(), pixels.cols());
     binarizeBlocks(pixels, blockMeans->luminance(), window_, kMinBlockRange);
@@ -105,15 +120,30 @@ bool BarcodeDetector::binarize(const Image& image) {
 }
 
 BarcodeDetector::QROutcome BarcodeDetector::readQR(const Camera& camera) {
-    const std::optional<QRLocation> location = locator_->locate(window_, searchRect_);
+    const std::optional<QRLocation> location = locator_->locate(window_, searchRect_, grey_);
     const std::optional<QRSampler> sampler = location ? QRSampler::create(window_, *location) : std::nullopt;
     if (!sampler) return QROutcome::NotLocated;
 
     setCorners(sampler->corners(), camera);
     sampler->sample(modules_);
-    if (!decodeModules(location->size, location->version())) return QROutcome::Unreadable;
+    if (!decodeModules(location->size, location->version()) && !decodeRoughly(*location, camera)) {
+        return QROutcome::Unreadable;
+    }
     voteGrid_.reset();
     return QROutcome::Decoded;
+}
+
+bool BarcodeDetector::decodeRoughly(const QRLocation& location, const Camera& camera) {
+    if (!location.roughFourth) return false;
+    QRLocation rough = location;
+    rough.points[3] = *location.roughFourth;
+    const std::optional<QRSampler> sampler = QRSampler::create(window_, rough);
+    if (!sampler) return false;
+
+    sampler->sample(modules_);
+    if (!decoder_.decode(MatrixView<uint8_t>(modules_.data(), rough.size, rough.size), rough.version())) return false;
+    setCorners(sampler->corners(), camera);
+    return true;
 }
 
 bool BarcodeDetector::decodeModules(int size, int version) {

@@ -14,6 +14,7 @@ namespace kelm {
 
 class LinearBarcodeScanner;
 class QRLocator;
+struct QRLocation;
 
 enum class BarcodeDetectionMode { Linear = 1, QR = 2, All = 3 };
 
@@ -54,6 +55,9 @@ private:
 
     bool binarize(const Image& image);
     QROutcome readQR(const Camera& camera);
+    /// Reads a symbol without alignment pattern again through the rough estimate of its fourth point, which a bent
+    /// symbol can need. The sample does not vote.
+    bool decodeRoughly(const QRLocation& location, const Camera& camera);
     bool decodeModules(int size, int version);
     bool readLinear(const Camera& camera);
 
@@ -76,6 +80,9 @@ private:
     Point2D windowOffset_;
     /// The part of the window to search.
     Rect searchRect_;
+    /// The grey pixels of the window, in the frame or in the crop of it that is kept here, during `detect`.
+    ImagePtr crop_;
+    MatrixView<uint8_t> grey_;
 
     /// Of the last code that was located, in pixels of the frame.
     std::array<Vector2D, 4> corners_;

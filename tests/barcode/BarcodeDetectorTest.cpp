@@ -228,6 +228,35 @@ TEST_F(BarcodeVote, DoesNotSpeakForASampleThatDisagrees) {
     EXPECT_TRUE(detector.region()->valid);
 }
 
+TEST(BarcodeDetector, LocatesInTheCodeRegionTheSymbolThatTheWholeFrameLocated) {
+    // Nearly upright, the finder patterns reach the sides of the code region, and their quiet zone lies outside it.
+    const struct {
+        int version;
+        float rotation;
+        float tilt;
+    } cases[] = {{5, 271, 4.7f}, {5, 182, 0.4f}, {5, 10, 11.8f}, {7, 272, 3.2f}, {7, 173, 14.9f}, {7, 90, 0}};
+    for (const auto& [version, rotation, tilt] : cases) {
+        SCOPED_TRACE(testing::Message() << "version " << version << ", turned by " << rotation << ", tilted by "
+                                        << tilt);
+        const std::string text = test::textFillingQRVersion(version, QRLevel::L);
+        BarcodeDetector detector;
+        for (int band = 0; band < 5; ++band) {
+            SceneRenderer scene(640, 480);
+            scene.setInk({.quietModules = 4});
+            scene.draw(damaged(text, band), test::Placement{{320, 240}, 230, 230, rotation, tilt}.corners());
+            scene.blur(0.6f);
+            scene.addNoise(2, band + 1);
+            const std::string got = read(detector, scene);
+            if (band < 4) {
+                EXPECT_EQ(got, "") << band;
+                EXPECT_TRUE(detector.region()->valid) << band;
+            } else {
+                EXPECT_EQ(got, text);
+            }
+        }
+    }
+}
+
 // A fixed scanner that reads similar tickets one after another shows it symbols of one version and level at one place.
 TEST(BarcodeDetector, VotesForTheSymbolInViewAndNeverForTheOneBefore) {
     constexpr int kTextsPerVersion = 4;

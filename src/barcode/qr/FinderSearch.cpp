@@ -45,9 +45,11 @@ struct Detection {
     int size = 0;
 };
 
-/// Checks a match of `width` pixels around `at` down the column and the diagonals, and measures the pattern again on
-/// its middle row, left of column `right`.
-std::optional<Detection> crossCheck(MatrixView<uint8_t> window, Point2D at, int width, int right) {
+/// Checks a match of row `y`, in columns of the window, down the column and the diagonals through its middle, and
+/// measures the pattern again on its middle row, left of column `right`.
+std::optional<Detection> crossCheck(MatrixView<uint8_t> window, const RunMatch& match, int y, int right) {
+    const int width = match.total;
+    const Point2D at(match.centrePixel(), y);
     const int reach = 3 * width / 4;
 
     const std::optional<RunMatch> column = matchAcross(window, at, 0, reach, FinderTolerance::Normal);
@@ -64,7 +66,8 @@ std::optional<Detection> crossCheck(MatrixView<uint8_t> window, Point2D at, int 
     const PixelLine line{window.row(centre.y), std::min(at.x + reach, right)};
     const std::optional<RunMatch> row =
         matchFinderRunsThrough(line, std::max(at.x - reach, 0), at.x, FinderTolerance::Normal);
-    if (!row) return std::nullopt;
+    // A speck or a thin ring on that one row says less than the row, the column and the diagonals that matched.
+    if (!row) return Detection{{match.centre(), column->centre()}, width};
     return Detection{{row->centre(), column->centre()}, row->total};
 }
 
@@ -90,7 +93,7 @@ void FinderSearch::scanRow(MatrixView<uint8_t> window, int y, int left, int righ
     while (const std::optional<RunMatch> match = rowMatcher_.match(from)) {
         from = match->centrePixel();
         if (match->total >= widthLimit) continue;
-        const std::optional<Detection> detection = crossCheck(window, {left + from, y}, match->total, right);
+        const std::optional<Detection> detection = crossCheck(window, {left + match->start, match->total}, y, right);
         if (!detection) continue;
 
         addDetection(detection->centre, static_cast<float>(detection->size));

@@ -5,9 +5,8 @@
 
 namespace kelm {
 
-std::optional<QRLocation> QRLocator::locate(MatrixView<uint8_t> window, const Rect& area) {
-    constexpr int kSizeWithoutAlignment = 21;
-
+std::optional<QRLocation> QRLocator::locate(MatrixView<uint8_t> window, const Rect& area, MatrixView<uint8_t> grey) {
+    if (grey.rows() != window.rows() || grey.cols() != window.cols()) grey = {};
     const std::span<FinderCandidate> candidates = search_.findCandidates(window, area);
     if (candidates.size() < 3) return std::nullopt;
 
@@ -15,14 +14,25 @@ std::optional<QRLocation> QRLocator::locate(MatrixView<uint8_t> window, const Re
     FinderCandidate fourth = fourthCorner(window, patterns);
     const std::optional<int> size = moduleCount(patterns);
     if (!size) return std::nullopt;
-    if (verified) fourth.centre = refineFourthCorner(patterns, verifier_.verified()).value_or(fourth.centre);
+    // The outlines follow the perspective, and so do the measured edges of the patterns of a symbol without alignment
+    // pattern, where the parallelogram's corner would be far out under perspective.
+    const std::optional<Vector2D> measured = verified ? refineFourthCorner(window, grey, patterns, verifier_.verified())
+                                             : *size == kSizeWithoutAlignment
+                                                 ? measureFourthCorner(window, grey, patterns)
+                                                 : std::nullopt;
+    std::optional<Vector2D> roughFourth;
+    if (measured) {
+        if (*size == kSizeWithoutAlignment) roughFourth = fourth.centre;
+        fourth.centre = *measured;
+    }
 
     const auto& [bottomLeft, topLeft, topRight] = patterns;
     const std::optional<Vector2D> alignment =
         *size == kSizeWithoutAlignment ? std::nullopt : checkAlignment(window, fourth);
     return QRLocation{*size,
                       {bottomLeft.centre, topLeft.centre, topRight.centre, alignment.value_or(fourth.centre)},
-                      alignment.has_value()};
+                      alignment.has_value(),
+                      roughFourth};
 }
 
 QRLocator::Pick QRLocator::pickThree(MatrixView<uint8_t> window, std::span<FinderCandidate> candidates) {

@@ -23,6 +23,9 @@ struct QRLocation {
     /// Whether the fourth point is the centre of the last alignment pattern, at size - 6.5 modules along both sides,
     /// and not an estimate of the place at size - 7.
     bool hasAlignment = false;
+    /// For a symbol without alignment pattern whose fourth point was measured from the edges of its finder patterns:
+    /// the corner of the parallelogram of the three centres, which fits a bent symbol better.
+    std::optional<Vector2D> roughFourth;
 
     [[nodiscard]] int version() const { return size / 4 - 4; }
 };
@@ -31,8 +34,10 @@ struct QRLocation {
 class QRLocator {
 public:
     /// Looks for finder patterns in `area`. Any three candidates of plausible sizes and distances count as a symbol:
-    /// only decoding tells whether they are one.
-    [[nodiscard]] std::optional<QRLocation> locate(MatrixView<uint8_t> window, const Rect& area);
+    /// only decoding tells whether they are one. The grey image that the window was binarised from, if given at the
+    /// window's size, places the edges of the patterns between pixels.
+    [[nodiscard]] std::optional<QRLocation> locate(MatrixView<uint8_t> window, const Rect& area,
+                                                   MatrixView<uint8_t> grey = {});
 
 private:
     struct Pick {

@@ -10,6 +10,7 @@
 #include "barcode/BlockBinarizer.h"
 #include "barcode/qr/AlignmentSearch.h"
 #include "barcode/qr/FinderGeometry.h"
+#include "barcode/qr/QRDecoder.h"
 #include "barcode/qr/QRSampler.h"
 #include "support/Planes.h"
 #include "support/QRModules.h"
@@ -131,6 +132,32 @@ TEST(FinderSearch, FindsThePatternsOfTurnedSymbols) {
             };
             EXPECT_TRUE(std::any_of(candidates.begin(), candidates.end(), isThere)) << centre.x << ", " << centre.y;
         }
+    }
+}
+
+TEST(FinderSearch, KeepsAPatternWhoseMiddleRowAloneIsBroken) {
+    // A pattern of 28 pixels from (20, 20): its middle row is row 34, whose dark core runs from column 28 to 39 and
+    // whose right light ring from 40 to 43. The column and the diagonals through the centre stay whole.
+    const struct {
+        const char* name;
+        int x0;
+        int x1;
+        uint8_t colour;
+    } cases[] = {{"a light speck in the core", 30, 31, 255}, {"a light ring two pixels thin", 42, 44, 0}};
+    FinderSearch search;
+    for (const auto& [name, x0, x1, colour] : cases) {
+        SCOPED_TRACE(name);
+        SceneRenderer scene(100, 100);
+        scene.drawExact(patternOf(7), {20, 20}, {4, 4});
+        Matrix<uint8_t> window = scene.pixels();
+        for (int x = x0; x < x1; ++x) window(34, x) = colour;
+
+        const std::span<FinderCandidate> candidates = search.findCandidates(window, boundsOf(window));
+        EXPECT_EQ(candidates.size(), 1u);
+        if (candidates.empty()) continue;
+        EXPECT_NEAR(candidates[0].centre.x, 34, 0.5f);
+        EXPECT_NEAR(candidates[0].centre.y, 34, 0.5f);
+        EXPECT_NEAR(candidates[0].size, 28, 1);
     }
 }
 
@@ -266,6 +293,43 @@ TEST(QRLocator, GivesTheReferencePointsOfSymbolsAtEveryQuarterTurn) {
     }
 }
 
+TEST(QRLocator, MeasuresTheFourthPointOfVersionOneSymbolsAtAnyTurn) {
+    // Turned every 3 degrees, head on: the meeting point of the inner edges of two finder patterns is exact on a clean
+    // symbol, and through it every grid decodes. The edges are found in the binarised window alone, and then between
+    // pixels in the grey frame too.
+    constexpr float kModuleSize = 200.0f / 21;
+    const Matrix<uint8_t> modules = test::qrModules("HELLO");
+    const int size = modules.cols();
+    ASSERT_EQ(size, 21);
+    QRLocator locator;
+    std::vector<uint8_t> samples;
+    for (const bool withGrey : {false, true}) {
+        SCOPED_TRACE(withGrey ? "with the grey frame" : "binarised only");
+        int read = 0;
+        for (int turn = 0; turn < 360; turn += 3) {
+            SCOPED_TRACE(testing::Message() << "turned by " << turn);
+            SceneRenderer scene(400, 400);
+            scene.setInk({.quietModules = 4});
+            const test::SymbolCorners corners =
+                scene.draw(modules, test::Placement{{200, 200}, 200, 200, static_cast<float>(turn)}.corners());
+            const Matrix<uint8_t> window = binarised(scene);
+
+            const std::optional<QRLocation> location = locator.locate(
+                window, boundsOf(window), withGrey ? MatrixView<uint8_t>(scene.pixels()) : MatrixView<uint8_t>());
+            ASSERT_TRUE(location);
+            ASSERT_EQ(location->size, size);
+            const Vector2D fourth = modulePositions(corners, size)(14, 14);
+            EXPECT_LT((location->points[3] - fourth).length(), 0.1f * kModuleSize);
+
+            const std::optional<QRSampler> sampler = QRSampler::create(window, *location);
+            ASSERT_TRUE(sampler);
+            sampler->sample(samples);
+            read += QRDecoder::decodeNew(MatrixView<uint8_t>(samples.data(), size, size), 1).has_value();
+        }
+        EXPECT_EQ(read, 120);
+    }
+}
+
 TEST(QRLocator, StaysInsideWindowsOfNoise) {
     test::TestRandom random;
     QRLocator locator;
@@ -291,8 +355,8 @@ TEST(QRLocator, StaysInsideWindowsOfNoise) {
 
 TEST(QRSampler, RefusesPointsOnALine) {
     const Matrix<uint8_t> window(100, 100);
-    EXPECT_FALSE(QRSampler::create(window, {21, {{{10, 10}, {30, 30}, {50, 50}, {70, 20}}}, false}));
-    EXPECT_FALSE(QRSampler::create(window, {21, {{{10, 80}, {10, 10}, {80, 10}, {45, 45}}}, false}));
+    EXPECT_FALSE(QRSampler::create(window, {21, {{{10, 10}, {30, 30}, {50, 50}, {70, 20}}}, false, {}}));
+    EXPECT_FALSE(QRSampler::create(window, {21, {{{10, 80}, {10, 10}, {80, 10}, {45, 45}}}, false, {}}));
 }
 
 }  // namespace
