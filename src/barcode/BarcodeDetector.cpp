@@ -108,14 +108,16 @@ bool BarcodeDetector::binarize(const Image& image) {
     }
 
     const Image& source = crop_ ? *crop_ : image;
+    // The block means are made from the pair means, so both are at hand.
     const ImagePtr blockMeans = source.getPyramidLevel(kBlockMeanLevel);
-    if (!blockMeans) return false;
+    const ImagePtr pairMeans = source.getPyramidLevel(kPairMeanLevel);
+    if (!blockMeans || !pairMeans) return false;
 
     const MatrixView<uint8_t> pixels = source.luminance();
     grey_ = pixels;
     windowStorage_.resize(std::max(windowStorage_.size(), pixels.count()));
     window_ = Matrix<uint8_t>::view(windowStorage_.data(), pixels.rows(), pixels.cols());
-    binarizeBlocks(pixels, blockMeans->luminance(), window_, kMinBlockRange);
+    binarizeBlocks(pixels, pairMeans->luminance(), blockMeans->luminance(), window_, kMinBlockRange);
     return true;
 }
 
