@@ -67,7 +67,8 @@ Matrix<uint8_t> binarizedFrame(Size size, Code code) {
     constexpr uint8_t kMinBlockRange = 24;
     const ImagePtr image = makeStream(size, code).image(0);
     Matrix<uint8_t> binary(size.height, size.width);
-    binarizeBlocks(image->luminance(), image->getPyramidLevel(kBlockMeanLevel)->luminance(), binary, kMinBlockRange);
+    binarizeBlocks(image->luminance(), image->getPyramidLevel(kPairMeanLevel)->luminance(),
+                   image->getPyramidLevel(kBlockMeanLevel)->luminance(), binary, kMinBlockRange);
     return binary;
 }
 

@@ -54,10 +54,11 @@ void motionPrediction(benchmark::State& state) {
 
 void binarisation(benchmark::State& state) {
     const ImagePtr image = makeStream(kSize, Code::QR).image(0);
-    const ImagePtr means = image->getPyramidLevel(kBlockMeanLevel);
+    const ImagePtr pairMeans = image->getPyramidLevel(kPairMeanLevel);
+    const ImagePtr blockMeans = image->getPyramidLevel(kBlockMeanLevel);
     Matrix<uint8_t> binary(kSize.height, kSize.width);
     for (auto _ : state) {
-        binarizeBlocks(image->luminance(), means->luminance(), binary, kMinBlockRange);
+        binarizeBlocks(image->luminance(), pairMeans->luminance(), blockMeans->luminance(), binary, kMinBlockRange);
         benchmark::DoNotOptimize(binary.data());
     }
 }

@@ -29,12 +29,14 @@ ImagePtr imageOfModules(MatrixView<uint8_t> modules) {
 }
 
 /// The height over the width of the rectangle that the camera sees with these corners.
-float heightRatioOf(std::span<const FeaturePoint> corners, Size frameSize) {
+float heightRatioOf(std::span<const FeaturePoint> corners, Size frameSize, const Camera& camera) {
     // The bars' ends are traced to the pixel, and the corners then rounded to whole pixels.
     constexpr float kCornerError = 1.0f;
-    const Vector2D middle = Vector2D(static_cast<float>(frameSize.width), static_cast<float>(frameSize.height)) / 2;
+    const auto width = static_cast<float>(frameSize.width);
+    const Vector2D middle = Vector2D(width, static_cast<float>(frameSize.height)) / 2;
     const auto corner = [&](size_t i) { return corners[i].position().toVector2D() - middle; };
-    return core::quadAspectRatio(corner(0), corner(1), corner(2), corner(3), kCornerError);
+    return core::quadAspectRatio(corner(0), corner(1), corner(2), corner(3), kCornerError,
+                                 camera.focalFactor() * width);
 }
 
 /// The part of the frame to search for the code that was last seen in `code`. The code region ends at the symbol's
@@ -66,7 +68,7 @@ void BarcodeDetector::detect(Frame& frame, int /*wanted*/) {
     detectAndDecode(*frame.image(), frame.camera(), frame.features());
 
     const bool isLinear = frame.featureCount() == 4 && decoder_.symbologyType() != BarcodeType::QR;
-    decoder_.setHeightRatio(isLinear ? heightRatioOf(frame.features(), frame.image()->size()) : 1.0f);
+    decoder_.setHeightRatio(isLinear ? heightRatioOf(frame.features(), frame.image()->size(), frame.camera()) : 1.0f);
 }
 
 bool BarcodeDetector::detectAndDecode(const Image& image, const Camera& camera, std::vector<FeaturePoint>& features) {
@@ -108,14 +110,16 @@ bool BarcodeDetector::binarize(const Image& image) {
     }
 
     const Image& source = crop_ ? *crop_ : image;
+    // The block means are made from the pair means, so both are at hand.
     const ImagePtr blockMeans = source.getPyramidLevel(kBlockMeanLevel);
-    if (!blockMeans) return false;
+    const ImagePtr pairMeans = source.getPyramidLevel(kPairMeanLevel);
+    if (!blockMeans || !pairMeans) return false;
 
     const MatrixView<uint8_t> pixels = source.luminance();
     grey_ = pixels;
     windowStorage_.resize(std::max(windowStorage_.size(), pixels.count()));
     window_ = Matrix<uint8_t>::view(windowStorage_.data(), pixels.rows(), pixels.cols());
-    binarizeBlocks(pixels, blockMeans->luminance(), window_, kMinBlockRange);
+    binarizeBlocks(pixels, pairMeans->luminance(), blockMeans->luminance(), window_, kMinBlockRange);
     return true;
 }
 

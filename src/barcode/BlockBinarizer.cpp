@@ -12,6 +12,7 @@
 namespace kelm {
 namespace {
 
+using simd::U32x4;
 using simd::U64x2;
 using simd::U8x16;
 
@@ -30,6 +31,16 @@ bool canBinarize(MatrixView<uint8_t> source, MatrixView<uint8_t> destination) {
 
 Matrix<uint8_t> blockGridOver(BlockTable& table, MatrixView<uint8_t> source) {
     return Matrix<uint8_t>::view(table.data(), source.rows() / kBlockSide, source.cols() / kBlockSide);
+}
+
+/// Folds each lane of `Side` bytes, 4 or 8, onto its first byte. The lanes are a block's row.
+template <int Side, typename Combine>
+U8x16 foldLanes(U8x16 bytes, Combine combine) {
+    using Lanes = std::conditional_t<Side == 8, U64x2, U32x4>;
+    for (int bits = 4 * Side; bits >= 8; bits /= 2) {
+        bytes = combine(bytes, std::bit_cast<U8x16>(std::bit_cast<Lanes>(bytes) >> bits));
+    }
+    return bytes;
 }
 
 /// The darkest and the brightest pixel of each block in a row of blocks.
@@ -56,14 +67,68 @@ private:
             least = simd::min(least, row);
             greatest = simd::max(greatest, row);
         }
-        // Folding each half of the vectors onto itself brings the extremes of a block into its first byte.
-        for (const int bits : {32, 16, 8}) {
-            least = simd::min(least, std::bit_cast<U8x16>(std::bit_cast<U64x2>(least) >> bits));
-            greatest = simd::max(greatest, std::bit_cast<U8x16>(std::bit_cast<U64x2>(greatest) >> bits));
-        }
+        const auto lowest = std::bit_cast<U64x2>(foldLanes<kBlockSide>(least, simd::min<U8x16>));
+        const auto highest = std::bit_cast<U64x2>(foldLanes<kBlockSide>(greatest, simd::max<U8x16>));
         for (int i = 0; i < Blocks; ++i) {
-            low[firstBlock + i] = static_cast<uint8_t>(std::bit_cast<U64x2>(least)[i]);
-            high[firstBlock + i] = static_cast<uint8_t>(std::bit_cast<U64x2>(greatest)[i]);
+            low[firstBlock + i] = static_cast<uint8_t>(lowest[i]);
+            high[firstBlock + i] = static_cast<uint8_t>(highest[i]);
+        }
+    }
+};
+
+/// The brightest pixel of each block in a row of blocks, and the spread of the block's means of 2 × 2 pixels.
+struct BlockContrast {
+    BlockContrast(MatrixView<uint8_t> source, MatrixView<uint8_t> pairMeans, int blockRow) {
+        const int blocks = source.cols() / kBlockSide;
+        const Rows pixels = {source.row(blockRow * kBlockSide), source.rowStride()};
+        const Rows means = {pairMeans.row(blockRow * kHalfSide), pairMeans.rowStride()};
+        int c = 0;
+        for (; c + kMeansPerVector <= blocks; c += kMeansPerVector) measure<kMeansPerVector>(pixels, means, c);
+        for (; c < blocks; ++c) measure<1>(pixels, means, c);
+    }
+
+    BlockRow brightest;
+    BlockRow meanSpread;
+
+private:
+    static constexpr int kHalfSide = kBlockSide / 2;
+    static constexpr int kMeansPerVector = sizeof(U8x16) / kHalfSide;
+
+    struct Rows {
+        const uint8_t* top;
+        ptrdiff_t stride;
+    };
+
+    template <int Blocks>
+    void measure(Rows pixels, Rows means, int firstBlock) {
+        constexpr int kPixelVectors = (Blocks * kBlockSide + sizeof(U8x16) - 1) / sizeof(U8x16);
+        std::array<U8x16, kPixelVectors> greatest{};
+        for (int y = 0; y < kBlockSide; ++y) {
+            std::array<U8x16, kPixelVectors> row{};
+            std::memcpy(row.data(), pixels.top + y * pixels.stride + firstBlock * kBlockSide, Blocks * kBlockSide);
+            for (int v = 0; v < kPixelVectors; ++v) greatest[v] = simd::max(greatest[v], row[v]);
+        }
+        std::array<U64x2, kPixelVectors> highest;
+        for (int v = 0; v < kPixelVectors; ++v) {
+            highest[v] = std::bit_cast<U64x2>(foldLanes<kBlockSide>(greatest[v], simd::max<U8x16>));
+        }
+
+        U8x16 leastMean = ~U8x16{};
+        U8x16 greatestMean{};
+        for (int y = 0; y < kHalfSide; ++y) {
+            U8x16 row{};
+            std::memcpy(&row, means.top + y * means.stride + firstBlock * kHalfSide, Blocks * kHalfSide);
+            leastMean = simd::min(leastMean, row);
+            greatestMean = simd::max(greatestMean, row);
+        }
+        // Bytes subtract without borrowing, so the first byte of each lane is that block's spread.
+        const auto spread = std::bit_cast<U32x4>(foldLanes<kHalfSide>(greatestMean, simd::max<U8x16>) -
+                                                 foldLanes<kHalfSide>(leastMean, simd::min<U8x16>));
+
+        constexpr int kPixelsPerVector = sizeof(U8x16) / kBlockSide;
+        for (int i = 0; i < Blocks; ++i) {
+            brightest[firstBlock + i] = static_cast<uint8_t>(highest[i / kPixelsPerVector][i % kPixelsPerVector]);
+            meanSpread[firstBlock + i] = static_cast<uint8_t>(spread[i]);
         }
     }
 };
@@ -73,20 +138,26 @@ int neighbourAverage(int aboveLeft, int above, int left) {
 }
 
 /// Turns the block means into block values, in raster order, so that a value spreads over a flat area.
-void correctFlatBlocks(MatrixView<uint8_t> source, Matrix<uint8_t>& values, int minRange) {
+///
+/// Whether a block is flat is judged by the means of its 2 × 2 pixels, which hold half the sensor noise of single
+/// pixels, while an area at least three pixels across keeps its whole contrast in them.
+void correctFlatBlocks(MatrixView<uint8_t> source, MatrixView<uint8_t> pairMeans, Matrix<uint8_t>& values,
+                       int minRange) {
     int darkest = kLightPixel;
     for (const uint8_t mean : values.elements()) darkest = std::min<int>(darkest, mean);
 
     const int cols = values.cols();
     for (int r = 1; r < values.rows(); ++r) {
-        const BlockRanges ranges(source, r);
+        const BlockContrast contrast(source, pairMeans, r);
         const uint8_t* above = values.row(r - 1);
         uint8_t* row = values.row(r);
         int left = row[0];
         for (int c = 1; c < cols; ++c) {
+            // Only a value above all of its pixels makes a flat block as dark as its neighbours. Below its brightest,
+            // the value would split the block's noise into dark and light.
             const int inherited = neighbourAverage(above[c - 1], above[c], left);
-            const int flatValue = inherited > ranges.low[c] ? inherited : (row[c] + darkest) >> 1;
-            left = ranges.high[c] - ranges.low[c] < minRange ? flatValue : row[c];
+            const int flatValue = inherited > contrast.brightest[c] ? inherited : (row[c] + darkest) >> 1;
+            left = contrast.meanSpread[c] < minRange ? flatValue : row[c];
             row[c] = static_cast<uint8_t>(left);
         }
     }
@@ -178,21 +249,22 @@ void thresholdByAverages(MatrixView<uint8_t> source, MatrixView<uint8_t> values,
 
 }  // namespace
 
-void binarizeBlocks(MatrixView<uint8_t> source, MatrixView<uint8_t> blockMeans, Matrix<uint8_t>& destination,
-                    uint8_t minRange) {
+void binarizeBlocks(MatrixView<uint8_t> source, MatrixView<uint8_t> pairMeans, MatrixView<uint8_t> blockMeans,
+                    Matrix<uint8_t>& destination, uint8_t minRange) {
     constexpr int kMinBlocksToCorrect = 3;
     constexpr int kRadius = 2;
 
     BlockTable table;
     Matrix<uint8_t> values = blockGridOver(table, source);
-    if (!canBinarize(source, destination) || !blockMeans.hasShapeOf(values)) {
+    const bool halvesSource = pairMeans.rows() == source.rows() / 2 && pairMeans.cols() == source.cols() / 2;
+    if (!canBinarize(source, destination) || !halvesSource || !blockMeans.hasShapeOf(values)) {
         destination.fill(kDarkPixel);
         return;
     }
 
     for (int r = 0; r < values.rows(); ++r) std::copy_n(blockMeans.row(r), values.cols(), values.row(r));
     const int shorterSide = std::min(values.rows(), values.cols());
-    if (shorterSide >= kMinBlocksToCorrect) correctFlatBlocks(source, values, minRange);
+    if (shorterSide >= kMinBlocksToCorrect) correctFlatBlocks(source, pairMeans, values, minRange);
 
     if (shorterSide >= 2 * kRadius + 1) {
         thresholdByAverages(source, values, std::integral_constant<int, kRadius>(), destination);

@@ -18,15 +18,18 @@ namespace kelm {
 inline constexpr uint8_t kDarkPixel = 0;
 inline constexpr uint8_t kLightPixel = 255;
 
-/// The block means of an image are this level of its pyramid.
+/// The means of 2 × 2 pixels and those of the blocks are these levels of an image's pyramid.
+inline constexpr int kPairMeanLevel = 1;
 inline constexpr int kBlockMeanLevel = 3;
 
-/// Averages over 5 × 5 blocks, if there are that many. `blockMeans` must have one element for each block.
+/// Averages over 5 × 5 blocks, if there are that many. `pairMeans` must be the source halved, each element the mean
+/// of 2 × 2 pixels, as the first level of its pyramid is; `blockMeans` must have one element for each block.
 ///
-/// A block whose pixels span less than `minRange` takes the value of its upper and left neighbours if that leaves some
-/// of it dark, and otherwise goes halfway to the darkest block. The first row and column keep their means.
-void binarizeBlocks(MatrixView<uint8_t> source, MatrixView<uint8_t> blockMeans, Matrix<uint8_t>& destination,
-                    uint8_t minRange);
+/// A block whose means of 2 × 2 pixels span less than `minRange` is flat. It takes the value of its upper and left
+/// neighbours if that leaves all of it dark, and otherwise goes halfway to the darkest block. The first row and column
+/// keep their means.
+void binarizeBlocks(MatrixView<uint8_t> source, MatrixView<uint8_t> pairMeans, MatrixView<uint8_t> blockMeans,
+                    Matrix<uint8_t>& destination, uint8_t minRange);
 
 /// Works out the means itself, and averages over the blocks up to `radius` ≥ 0 away.
 ///

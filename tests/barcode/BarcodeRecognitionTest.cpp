@@ -183,6 +183,25 @@ TEST(BarcodeRecognition, RecoversThePoseOfATiltedSymbolThroughTheGivenCamera) {
     EXPECT_NEAR(pose.transformPoint({0, 0, 1}).z, placement.distance / placement.width, 0.05);
 }
 
+TEST(BarcodeRecognition, ReportsTheCornersOfALinearCodeTurnedAwayAboutItsBars) {
+    // Its bars stay upright and parallel, so their ends show no focal length: the camera's must undo the perspective.
+    const Symbol symbol = linearSymbol(BarcodeType::Ean13);
+    constexpr float kModule = 3;
+    Reader reader;
+    for (const float tilt : {20.0f, 35.0f}) {
+        SCOPED_TRACE(testing::Message() << tilt << " degrees");
+        const test::Placement placement{.centre = kCentre,
+                                        .width = kModule * static_cast<float>(symbol.modules.cols()),
+                                        .height = 110,
+                                        .tilt = tilt,
+                                        .distance = kFrame.width};
+        SceneRenderer scene = blankScene();
+        const SymbolCorners corners = scene.draw(symbol.modules, placement.corners());
+        ASSERT_THAT(reader.read(scene), ElementsAre(symbol.text));
+        reader.expectCorners(corners, kModule);
+    }
+}
+
 TEST(BarcodeRecognition, ReportsExactlyWhatEachFrameShowsWithOrWithoutTracker) {
     const Symbol a = qrSymbol(kLink);
     const Symbol b = linearSymbol(BarcodeType::Ean13);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -15,26 +16,37 @@ namespace {
 
 using Plane = Matrix<uint8_t>;
 
-/// Patches of random brightness, whose contrast lies on either side of the minimum range or exactly on it.
+/// Patches of random brightness, whose contrast lies on either side of the minimum range or exactly on it. In some the
+/// pixels vary singly, in others by squares of 2 × 2.
 Plane patchwork(int rows, int cols) {
     test::TestRandom random(static_cast<uint64_t>(rows * cols));
     const Plane base = random.byteMatrix(rows / 12 + 1, cols / 12 + 1);
     const Plane kind = random.byteMatrix(rows / 24 + 1, cols / 24 + 1);
+    const Plane squares = random.byteMatrix(rows / 2 + 1, cols / 2 + 1);
     return test::planeOf(rows, cols, [&](int y, int x) {
-        const int contrast = std::array{0, 23, 24, 25, 200}[kind(y / 24, x / 24) % 5];
-        return std::min(base(y / 12, x / 12) + random.integer(0, contrast), 255);
+        const int patch = kind(y / 24, x / 24);
+        const int contrast = std::array{0, 23, 24, 25, 200}[patch % 5];
+        const int offset = patch % 2 == 0 ? random.integer(0, contrast) : squares(y / 2, x / 2) % (contrast + 1);
+        return std::min(base(y / 12, x / 12) + offset, 255);
     });
 }
 
-Plane meansOf(const Plane& source) {
-    return test::planeOf(source.rows() / 8, source.cols() / 8,
-                         [&](int r, int c) { return test::blockSum(source, 8 * r, 8 * c, 8, 8) / 64; });
+/// The means of its squares of `side` × `side`, as the levels of its pyramid hold them.
+Plane meansOf(const Plane& source, int side = 8) {
+    return test::planeOf(source.rows() / side, source.cols() / side, [&](int r, int c) {
+        return test::blockSum(source, side * r, side * c, side, side) / (side * side);
+    });
 }
 
-std::pair<int, int> rangeOf(const Plane& source, int r, int c) {
-    const Plane block(source.window(8 * r, 8 * c, 8, 8));
+/// The least and the greatest element of a block of `side` × `side`.
+std::pair<int, int> rangeOf(const Plane& source, int r, int c, int side = 8) {
+    const Plane block(source.window(side * r, side * c, side, side));
     const auto [low, high] = std::minmax_element(block.elements().begin(), block.elements().end());
     return {*low, *high};
+}
+
+void binarize(const Plane& source, Plane& destination) {
+    binarizeBlocks(source, meansOf(source, 2), meansOf(source), destination, 24);
 }
 
 int neighboursOf(const Plane& values, int r, int c) {
@@ -59,15 +71,16 @@ Plane thresholded(const Plane& source, const Plane& values, int radius) {
 }
 
 Plane plainBinarize(const Plane& source) {
+    const Plane pairs = meansOf(source, 2);
     Plane values = meansOf(source);
     const int darkest = *std::min_element(values.elements().begin(), values.elements().end());
     const int shorterSide = std::min(values.rows(), values.cols());
     for (int r = 1; r < values.rows() && shorterSide >= 3; ++r) {
         for (int c = 1; c < values.cols(); ++c) {
-            const auto [low, high] = rangeOf(source, r, c);
-            if (high - low >= 24) continue;
+            const auto [pairLow, pairHigh] = rangeOf(pairs, r, c, 4);
+            if (pairHigh - pairLow >= 24) continue;
             const int n = neighboursOf(values, r, c);
-            values(r, c) = static_cast<uint8_t>(n > low ? n : (values(r, c) + darkest) / 2);
+            values(r, c) = static_cast<uint8_t>(n > rangeOf(source, r, c).second ? n : (values(r, c) + darkest) / 2);
         }
     }
     return thresholded(source, values, shorterSide >= 5 ? 2 : 0);
@@ -101,7 +114,7 @@ TEST(BlockBinarizer, MatchesAPlainReference) {
         SCOPED_TRACE(testing::Message() << rows << " x " << cols);
         const Plane source = patchwork(rows, cols);
         Plane result = test::flatPlane(rows, cols, 7);
-        binarizeBlocks(source, meansOf(source), result, 24);
+        binarize(source, result);
         EXPECT_TRUE(samePixels(result, plainBinarize(source)));
 
         for (const int radius : {0, 1, 7}) {
@@ -115,8 +128,43 @@ TEST(BlockBinarizer, MatchesAPlainReference) {
 TEST(BlockBinarizer, MakesAUniformImageDark) {
     const Plane source = test::flatPlane(48, 48, 100);
     Plane result = test::flatPlane(48, 48, 7);
-    binarizeBlocks(source, meansOf(source), result, 24);
+    binarize(source, result);
     EXPECT_TRUE(isAllDark(result));
+}
+
+TEST(BlockBinarizer, KeepsFlatAreasWholeUnderSensorNoise) {
+    // Ink on paper, as a camera shows a label: each pixel with noise of the given deviation in grey levels. The ink
+    // square is so large that its middle sees no paper, and the paper reaches the image's first rows and columns.
+    constexpr int kSide = 160;
+    constexpr int kInkFrom = 48;
+    constexpr int kInkTo = 112;
+    // Blocks on an edge between ink and paper may go either way, and their neighbours' thresholds with them. The first
+    // row and column of blocks keep their means, so that noise speckles them.
+    constexpr int kMargin = 16;
+    constexpr int kFirstBlock = 8;
+    const auto isInk = [](int y, int x) { return y >= kInkFrom && y < kInkTo && x >= kInkFrom && x < kInkTo; };
+    const auto isJudged = [](int y, int x) {
+        const auto nearEdge = [](int v) { return std::abs(v - kInkFrom) < kMargin || std::abs(v - kInkTo) < kMargin; };
+        const auto within = [](int v) { return v > kInkFrom - kMargin && v < kInkTo + kMargin; };
+        const bool nearInk = (nearEdge(y) && within(x)) || (nearEdge(x) && within(y));
+        return !nearInk && y >= kFirstBlock && x >= kFirstBlock;
+    };
+
+    for (const float noise : {0.0f, 4.0f, 8.0f}) {
+        SCOPED_TRACE(testing::Message() << "noise " << noise);
+        test::TestRandom random(7);
+        const Plane source = test::planeOf(kSide, kSide, [&](int y, int x) {
+            return std::clamp(std::lround(random.normal(isInk(y, x) ? 40.0f : 200.0f, noise)), 0l, 255l);
+        });
+        Plane result(kSide, kSide);
+        binarize(source, result);
+
+        int wrong = 0;
+        for (int y = 0; y < kSide; ++y) {
+            for (int x = 0; x < kSide; ++x) wrong += isJudged(y, x) && result(y, x) != (isInk(y, x) ? 0 : 255);
+        }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST(BlockBinarizer, TakesAnyRadius) {
@@ -134,13 +182,14 @@ TEST(BlockBinarizer, GivesADarkImageForUnusableInput) {
     };
     for (const auto& [rows, cols] : {std::pair{7, 64}, {64, 7}, {8, 2568}, {1928, 8}}) {
         const Plane source = patchwork(rows, cols);
-        expectDark(rows, cols, [&](Plane& out) { binarizeBlocks(source, meansOf(source), out, 24); });
+        expectDark(rows, cols, [&](Plane& out) { binarize(source, out); });
         expectDark(rows, cols, [&](Plane& out) { binarizeBlocksLarge(source, out, 2, 24); });
     }
 
     const Plane source = patchwork(40, 40);
-    expectDark(40, 40, [&](Plane& out) { binarizeBlocks(source, Plane(5, 4), out, 24); });
-    expectDark(40, 41, [&](Plane& out) { binarizeBlocks(source, meansOf(source), out, 24); });
+    expectDark(40, 40, [&](Plane& out) { binarizeBlocks(source, meansOf(source, 2), Plane(5, 4), out, 24); });
+    expectDark(40, 40, [&](Plane& out) { binarizeBlocks(source, Plane(20, 19), meansOf(source), out, 24); });
+    expectDark(40, 41, [&](Plane& out) { binarize(source, out); });
     expectDark(40, 40, [&](Plane& out) { binarizeBlocksLarge(source, out, -1, 24); });
 }
 

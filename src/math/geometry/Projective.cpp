@@ -38,8 +38,8 @@ void clipEnd(Vector2D& end, const Vector2D& anchor, const ViewWindow& window) {
 
 }  // namespace
 
-float quadAspectRatio(const Vector2D& p0, const Vector2D& p1, const Vector2D& p2, const Vector2D& p3,
-                      float cornerError) {
+float quadAspectRatio(const Vector2D& p0, const Vector2D& p1, const Vector2D& p2, const Vector2D& p3, float cornerError,
+                      float focalLength) {
     constexpr float kParallelogram = 1e-6f;
 
     // The depths of p1 and p3 relative to p0 that make the four corners a parallelogram in space, and its two sides
@@ -57,14 +57,23 @@ float quadAspectRatio(const Vector2D& p0, const Vector2D& p1, const Vector2D& p2
     const auto shows = [cornerError](float depthChange, const Line2D& side, const Vector2D& corner) {
         return std::abs(depthChange) * std::abs(side.evaluate(corner)) > cornerError * side.normal().length();
     };
-    if (std::abs(side1.z * side3.z) >= kParallelogram && shows(side1.z, side12, p3) && shows(side3.z, side32, p1)) {
-        // The focal length is the one at which the sides are perpendicular.
-        const float focalSquared = -side1.xy().dot(side3.xy()) / (side1.z * side3.z);
+    const auto ratioAt = [&](float focalSquared) {
         const auto squaredLength = [&](const Vector3D& side) {
             return side.xy().squaredLength() + focalSquared * side.z * side.z;
         };
-        const float ratio = std::sqrt(squaredLength(side1) / squaredLength(side3));
+        return std::sqrt(squaredLength(side1) / squaredLength(side3));
+    };
+    if (std::abs(side1.z * side3.z) >= kParallelogram && shows(side1.z, side12, p3) && shows(side3.z, side32, p1)) {
+        // The focal length is the one at which the sides are perpendicular.
+        const float focalSquared = -side1.xy().dot(side3.xy()) / (side1.z * side3.z);
+        const float ratio = ratioAt(focalSquared);
         if (focalSquared > 0.0f && std::isfinite(ratio)) return ratio;
+    }
+    // A rectangle turned about one of its axes keeps the other pair of sides parallel, and the sides as seen are then
+    // off by the whole foreshortening.
+    if (focalLength > 0.0f) {
+        const float ratio = ratioAt(focalLength * focalLength);
+        if (std::isfinite(ratio) && ratio > 0.0f) return ratio;
     }
     return (p0 - p1).length() / (p2 - p1).length();
 }

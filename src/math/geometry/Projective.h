@@ -27,13 +27,14 @@ struct WarpedBounds {
 namespace core {
 
 /// The ratio |p0 p1| : |p1 p2| of the true sides of the rectangle that a camera sees as the quadrilateral p0 p1 p2 p3,
-/// given about the principal point. Where the corners determine no focal length, as for a parallelogram or after
-/// rounding, it is the ratio of those two sides as they are seen.
+/// given about the principal point. Where the corners determine no focal length, as for a parallelogram, after
+/// rounding or where one pair of sides stays parallel, a positive `focalLength` in the corners' units takes its place;
+/// without one, it is the ratio of those two sides as they are seen.
 ///
 /// Corners that may each lie up to `cornerError` from their place determine no focal length either where they show
 /// less perspective than such an error could.
 [[nodiscard]] float quadAspectRatio(const Vector2D& p0, const Vector2D& p1, const Vector2D& p2, const Vector2D& p3,
-                                    float cornerError = 0.0f);
+                                    float cornerError = 0.0f, float focalLength = 0.0f);
 
 /// The box around the corners of a rectangle of the given size under `h`, which acts on coordinates divided by the
 /// longer side.

@@ -43,7 +43,8 @@ Matrix<uint8_t> binarised(const SceneRenderer& scene) {
     constexpr uint8_t kMinBlockRange = 24;
     const ImagePtr image = scene.image();
     Matrix<uint8_t> window(image->height(), image->width());
-    binarizeBlocks(image->luminance(), image->getPyramidLevel(kBlockMeanLevel)->luminance(), window, kMinBlockRange);
+    binarizeBlocks(image->luminance(), image->getPyramidLevel(kPairMeanLevel)->luminance(),
+                   image->getPyramidLevel(kBlockMeanLevel)->luminance(), window, kMinBlockRange);
     return window;
 }
 

@@ -166,6 +166,16 @@ TEST(QuadAspectRatio, UndoesThePerspectiveOfATiltedRectangle) {
     }
 }
 
+TEST(QuadAspectRatio, TakesTheGivenFocalLengthWhereTheCornersShowNone) {
+    // Turned about its vertical axis, the rectangle keeps its vertical sides parallel in the picture.
+    for (const float tilt : {-0.7f, 0.4f}) {
+        const auto [p0, p1, p2, p3] = viewOfRectangle(test::referenceRotation({0, 1, 0}, tilt));
+        EXPECT_NEAR(core::quadAspectRatio(p0, p1, p2, p3, 1.0f, 600), 2, 0.01);
+        EXPECT_NEAR(core::quadAspectRatio(p1, p2, p3, p0, 1.0f, 600), 0.5, 0.0025);
+        EXPECT_GT(std::abs(core::quadAspectRatio(p0, p1, p2, p3, 1.0f) - 2), 0.1) << "the fixture shows a focal length";
+    }
+}
+
 TEST(QuadAspectRatio, FallsBackToTheSidesAsSeen) {
     EXPECT_FLOAT_EQ(core::quadAspectRatio({0, 0}, {6, 0}, {6, 2}, {0, 2}), 3);
     EXPECT_NEAR(core::quadAspectRatio({-104, 4}, {-107, -107}, {173, -108}, {172, 3}), 111.04 / 280, 1e-4);
