@@ -357,6 +357,25 @@ TEST(EanUpcSymbology, ReadsTheDigitsWithoutTheGuardsRatioWhenItSpoilsThem) {
     EXPECT_EQ(textOf(Ean13, framed(symbol)), "4006381333931");
 }
 
+TEST(EanUpcSymbology, ReadsTheDigitsWithoutTheGuardsRatioWhenTheyMakeNoNumberUnderIt) {
+    // The UPC-A symbol 136830953770 at 2.2 pixels per module, each bar half a pixel wider and each space half a pixel
+    // narrower, with its edges rounded to pixels. The guards give a ratio of 1.39, under which every digit matches some
+    // pattern, but the parity and the check digit refuse what they make.
+    const Widths row = {3, 2, 2, 4, 5, 4, 3, 2, 9, 2, 2, 2, 3, 1, 10, 1, 5, 2, 7, 2, 9, 2, 2, 7, 4, 2, 3, 2, 2, 2,
+                        3, 1, 7, 2, 3, 4, 2, 4, 7, 2, 3, 8, 3, 2, 2,  6, 3, 4, 3, 6, 2, 4, 7, 4, 3, 2, 2, 2, 3};
+    EXPECT_EQ(textOf(UpcA, framed(row)), "136830953770");
+}
+
+TEST(EanUpcSymbology, LeavesNoTieToTheCheckDigitOnceItRefusedTheNumberUnderTheGuardsRatio) {
+    // A row of the EAN-8 symbol 77398055 at 1.5 pixels per module with edges within pixels. Under the guards' ratio
+    // the digits make no number that verifies; without it one digit ties, and the check digit would pass 37798055,
+    // whose first and third digits are swapped.
+    const Widths row = {2, 1, 2, 1, 5, 2, 2, 2, 4, 2, 3, 2, 5, 2, 2, 4, 2, 1, 3, 1, 2, 1,
+                        2, 1, 2, 3, 2, 4, 5, 2, 2, 1, 2, 3, 5, 1, 2, 2, 5, 1, 2, 1, 2};
+    const std::string text = textOf(Ean8, framed(row));
+    EXPECT_TRUE(text == kUnread || text == "77398055") << text;
+}
+
 TEST(EanUpcSymbology, ExpandsUpcE) {
     const std::pair<const char*, const char*> cases[] = {{"04252614", "042100005264"}, {"4252614", "042100005264"},
                                                          {"14252611", "142100005261"}, {"01234531", "012300000451"},
