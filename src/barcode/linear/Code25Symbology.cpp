@@ -30,8 +30,32 @@ std::optional<char> digitOfEvenBits(unsigned wide) {
     return static_cast<char>('0' + (found - kDigitMasks.begin()));
 }
 
-/// Reads pairs of digits, the first of each in the bars and the second in the spaces, for as long as there are any.
-void readPairs(Runs runs, float ratio, std::string& digits) {
+/// The mean narrow bar and the mean narrow space of the elements seen so far.
+class NarrowWidths {
+public:
+    void add(int width, bool isBar) {
+        Mean& mean = isBar ? bars_ : spaces_;
+        mean.sum += width;
+        ++mean.count;
+    }
+
+    [[nodiscard]] float bar() const { return bars_.value(); }
+    [[nodiscard]] float space() const { return spaces_.value(); }
+    [[nodiscard]] int barCount() const { return bars_.count; }
+
+private:
+    struct Mean {
+        int sum = 0;
+        int count = 0;
+        [[nodiscard]] float value() const { return static_cast<float>(sum) / static_cast<float>(count); }
+    };
+    Mean bars_;
+    Mean spaces_;
+};
+
+/// Reads pairs of digits, the first of each in the bars and the second in the spaces, for as long as there are any,
+/// and adds their narrow elements to `narrow`.
+void readPairs(Runs runs, float ratio, std::string& digits, NarrowWidths& narrow) {
     digits.clear();
     for (; runs.size() >= kPairRuns; runs = runs.subspan(kPairRuns)) {
         const unsigned wide = wideElements(runs.first(kPairRuns), ratio, 9);
@@ -39,6 +63,9 @@ void readPairs(Runs runs, float ratio, std::string& digits) {
         const std::optional<char> second = digitOfEvenBits(wide >> 1);
         if (!first || !second) return;
         digits += {*first, *second};
+        for (size_t k = 0; k < kPairRuns; ++k) {
+            if ((wide >> k & 1) == 0) narrow.add(runs[k], k % 2 == 0);
+        }
     }
 }
 
@@ -50,10 +77,36 @@ bool isQuiet(const int* r) {
     return r[-1] >= leastQuietWidth(r);
 }
 
-bool isStop(Runs stop, float narrowBar, float narrowSpace) {
+/// The stop's narrow elements must match those of the whole symbol, and its wide bar must be wider than 1.5 narrow bars
+/// of the start. Below 2 pixels a module the start's narrow bars may take a single pixel, so once three pairs have
+/// been read, their narrow bars measure the module better: the wide bar must then be narrower than 3.5 of the start's
+/// or of the whole symbol's narrow bars, whichever are wider, and otherwise than 3.5 of the start's. One or two pairs
+/// are what a line through the smeared bars of another symbol finds.
+bool isStop(Runs stop, float startBar, const NarrowWidths& narrow) {
+    constexpr int kLeastBarsToMeasure = 2 + 3 * 3;
+    const float moduleBar = narrow.barCount() >= kLeastBarsToMeasure ? std::max(startBar, narrow.bar()) : startBar;
     const auto wideBar = static_cast<float>(stop[0]);
-    return wideBar > (2 - kTolerance) * narrowBar && wideBar < (3 + kTolerance) * narrowBar &&
-           matches(stop[1], narrowSpace) && matches(stop[2], narrowBar);
+    return wideBar > (2 - kTolerance) * startBar && wideBar < (3 + kTolerance) * moduleBar &&
+           matches(stop[1], narrow.space()) && matches(stop[2], narrow.bar());
+}
+
+/// The index after the stop of the pairs and the stop that follow the start at `start`, read with `ratio`.
+std::optional<size_t> readPairsAndStop(Runs runs, size_t start, float ratio, LinearText& record) {
+    // At 2 pixels a module one pixel more or less is half a module, so the stop is held to the narrow elements of the
+    // whole symbol, not of the start alone.
+    NarrowWidths narrow;
+    for (size_t k = 0; k < kStartPattern.size(); ++k) narrow.add(runs[start + k], k % 2 == 0);
+    readPairs(runs.subspan(start + kStartPattern.size()), ratio, record.text, narrow);
+
+    const size_t pairs = record.text.size() / 2;
+    const size_t stop = start + kStartPattern.size() + pairs * kPairRuns;
+    const size_t end = stop + kStopPattern.size();
+    if (pairs == 0 || end >= runs.size()) return std::nullopt;
+    const float startBar = static_cast<float>(runs[start] + runs[start + 2]) / 2;
+    if (!isStop(runs.subspan(stop), startBar, narrow) || runs[end] < leastQuietWidth(&runs[start])) {
+        return std::nullopt;
+    }
+    return end;
 }
 
 // Nothing but its quiet zones tells a whole symbol from a part of one, so not even the ends of a line excuse them.
@@ -67,17 +120,19 @@ std::optional<size_t> readSymbol(Runs runs, size_t start, LinearText& record) {
         return std::nullopt;
     }
 
-    readPairs(runs.subspan(start + kStartPattern.size()), bar / space, record.text);
-    const size_t pairs = record.text.size() / 2;
-    const size_t stop = start + kStartPattern.size() + pairs * kPairRuns;
-    const size_t end = stop + kStopPattern.size();
-    if (pairs == 0 || end >= runs.size()) return std::nullopt;
-    if (!isStop(runs.subspan(stop), bar, space) || runs[end] < leastQuietWidth(r)) return std::nullopt;
+    // At 1.5 to 2.5 pixels a module the start's elements take 1, 2 or 3 pixels each, so its ratio can be 1.5 or 2 where
+    // the symbol's is near 1, and then the wide spaces pass for narrow ones. So pairs that do not end in a stop under
+    // the ratio are read once more without it.
+    const float ratio = bar / space;
+    std::optional<size_t> end = readPairsAndStop(runs, start, ratio, record);
+    if (!end && ratio != 1) end = readPairsAndStop(runs, start, 1, record);
+    if (!end) return std::nullopt;
 
+    const size_t pairs = record.text.size() / 2;
     if (record.text.front() == '0') record.text.erase(0, 1);
     record.type = BarcodeType::Code25;
     record.moduleCount = static_cast<int>(pairs) * 2 * kDigitModules + 23;
-    return end;
+    return *end;
 }
 
 void paintPair(BarPainter& painter, char first, char second) {

@@ -231,10 +231,18 @@ bool matchDigits(const EanFormat& format, const SymbolRuns& symbol, float ratio,
     return true;
 }
 
+bool hasTies(std::span<const DigitMatch> digits) {
+    return std::any_of(digits.begin(), digits.end(), [](const DigitMatch& match) { return match.tied.has_value(); });
+}
+
 // Guards whose ink spread differs from that of the digits give a ratio that spoils them, so a symbol whose digits do
-// not all match under it is read once more without one. Edges within pixels can make even a true ratio spoil digits: at
-// 2.5 pixels a module, bars of one module may take 3 pixels and spaces 2. Where the digits then make another number
-// that verifies than they make without the ratio, neither is believed.
+// not all match under it is read once more without one. The ratio undoes a spread only for elements of one module: at
+// 2 pixels a module, half a pixel of spread gives the guards a ratio of 1.5 or more, which makes the wider spaces far
+// too wide, and the digits come out as others that the parity or the check digit refuses. So a symbol whose digits
+// match under the ratio but make no number that verifies is read without it too; the check digit has then refused one
+// number already, so it is not also left to settle a tie among the digits read without the ratio. Edges within pixels
+// can make even a true ratio spoil digits: at 2.5 pixels a module, bars of one module may take 3 pixels and spaces 2.
+// Where the digits then make another number that verifies than they make without the ratio, neither is believed.
 bool readDigits(const EanFormat& format, const SymbolRuns& symbol, float ratio, std::string& text) {
     DigitMatches digits;
     const auto readWith = [&](float r, std::string& number) {
@@ -242,7 +250,11 @@ bool readDigits(const EanFormat& format, const SymbolRuns& symbol, float ratio, 
                resolveDigits(format, std::span(digits).first(format.digits()), number);
     };
     if (!matchDigits(format, symbol, ratio, digits)) return readWith(1, text);
-    if (!resolveDigits(format, std::span(digits).first(format.digits()), text)) return false;
+    const auto symbolDigits = std::span(digits).first(format.digits());
+    if (!resolveDigits(format, symbolDigits, text)) {
+        return ratio != 1 && matchDigits(format, symbol, 1, digits) && !hasTies(symbolDigits) &&
+               resolveDigits(format, symbolDigits, text);
+    }
     std::string plain;  // Thirteen digits at most, which a string holds without allocating.
     return ratio == 1 || !readWith(1, plain) || plain == text;
 }

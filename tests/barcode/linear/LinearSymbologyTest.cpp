@@ -357,6 +357,25 @@ TEST(EanUpcSymbology, ReadsTheDigitsWithoutTheGuardsRatioWhenItSpoilsThem) {
     EXPECT_EQ(textOf(Ean13, framed(symbol)), "4006381333931");
 }
 
+TEST(EanUpcSymbology, ReadsTheDigitsWithoutTheGuardsRatioWhenTheyMakeNoNumberUnderIt) {
+    // The UPC-A symbol 136830953770 at 2.2 pixels per module, each bar half a pixel wider and each space half a pixel
+    // narrower, with its edges rounded to pixels. The guards give a ratio of 1.39, under which every digit matches some
+    // pattern, but the parity and the check digit refuse what they make.
+    const Widths row = {3, 2, 2, 4, 5, 4, 3, 2, 9, 2, 2, 2, 3, 1, 10, 1, 5, 2, 7, 2, 9, 2, 2, 7, 4, 2, 3, 2, 2, 2,
+                        3, 1, 7, 2, 3, 4, 2, 4, 7, 2, 3, 8, 3, 2, 2,  6, 3, 4, 3, 6, 2, 4, 7, 4, 3, 2, 2, 2, 3};
+    EXPECT_EQ(textOf(UpcA, framed(row)), "136830953770");
+}
+
+TEST(EanUpcSymbology, LeavesNoTieToTheCheckDigitOnceItRefusedTheNumberUnderTheGuardsRatio) {
+    // A row of the EAN-8 symbol 77398055 at 1.5 pixels per module with edges within pixels. Under the guards' ratio
+    // the digits make no number that verifies; without it one digit ties, and the check digit would pass 37798055,
+    // whose first and third digits are swapped.
+    const Widths row = {2, 1, 2, 1, 5, 2, 2, 2, 4, 2, 3, 2, 5, 2, 2, 4, 2, 1, 3, 1, 2, 1,
+                        2, 1, 2, 3, 2, 4, 5, 2, 2, 1, 2, 3, 5, 1, 2, 2, 5, 1, 2, 1, 2};
+    const std::string text = textOf(Ean8, framed(row));
+    EXPECT_TRUE(text == kUnread || text == "77398055") << text;
+}
+
 TEST(EanUpcSymbology, ExpandsUpcE) {
     const std::pair<const char*, const char*> cases[] = {{"04252614", "042100005264"}, {"4252614", "042100005264"},
                                                          {"14252611", "142100005261"}, {"01234531", "012300000451"},
@@ -382,6 +401,45 @@ TEST(Code25Symbology, DrawsAndReadsEveryDigitByItsWeights) {
         EXPECT_EQ(textOf(Code25, runs), text);
     }
     EXPECT_EQ(textOf(Code25, drawnRuns(Code25, "0007")), "007");
+}
+
+/// The runs of an interleaved 2 of 5 symbol of digit pairs, with the widths in pixels of its narrow and wide bars and
+/// spaces.
+Widths code25Of(const Widths& start, const std::vector<std::pair<int, int>>& pairs, int narrowBar, int wideBar,
+                int narrowSpace, int wideSpace, const Widths& stop) {
+    Widths symbol = start;
+    for (const auto& [first, second] : pairs) {
+        for (int k = 0; k < 5; ++k) {
+            symbol.push_back(twoOfFive(first)[k] == 3 ? wideBar : narrowBar);
+            symbol.push_back(twoOfFive(second)[k] == 3 ? wideSpace : narrowSpace);
+        }
+    }
+    symbol.insert(symbol.end(), stop.begin(), stop.end());
+    return framed(symbol);
+}
+
+TEST(Code25Symbology, ReadsThePairsWithoutTheStartsRatioWhenTheyMakeNoSymbolUnderIt) {
+    // At 2 pixels per module the start's narrow spaces may take 1 pixel and its bars 2: a ratio of 2, under which the
+    // wide bars of 5 pixels count as narrow.
+    EXPECT_EQ(textOf(Code25, code25Of({2, 1, 2, 1}, {{3, 8}, {5, 2}}, 2, 5, 2, 5, {5, 1, 2})), "3852");
+}
+
+TEST(Code25Symbology, HoldsTheStopToTheNarrowElementsOfTheWholeSymbol) {
+    // Bars half a pixel wider at 2 pixels per module: the start's narrow bars take 2 pixels, those of the pairs and
+    // the stop 3.
+    const Widths symbol = code25Of({2, 2, 2, 2}, {{3, 8}, {5, 2}}, 3, 6, 2, 5, {6, 2, 3});
+    EXPECT_EQ(textOf(Code25, symbol), "3852");
+    // A stop narrow bar of 5 pixels is still none.
+    Widths wrongStop = symbol;
+    wrongStop[wrongStop.size() - 3] = 5;
+    EXPECT_EQ(textOf(Code25, wrongStop), kUnread);
+
+    // At 1.5 pixels per module the start's narrow bars take 1 pixel and the others 2, and the stop's wide bar is 4
+    // times as wide as the start's. Three pairs tell the module; two do not.
+    EXPECT_EQ(textOf(Code25, code25Of({1, 2, 1, 2}, {{3, 8}, {5, 2}, {6, 1}}, 2, 4, 2, 5, {4, 2, 2})), "385261");
+    EXPECT_EQ(textOf(Code25, code25Of({1, 2, 1, 2}, {{3, 8}, {5, 2}}, 2, 4, 2, 5, {4, 2, 2})), kUnread);
+    // A wide bar is more than half as wide again as the start's narrow bars.
+    EXPECT_EQ(textOf(Code25, code25Of({3, 2, 3, 2}, {{3, 8}, {5, 2}, {6, 1}}, 2, 4, 2, 5, {4, 2, 2})), kUnread);
 }
 
 TEST(Code39Symbology, DrawsAndReadsEveryCharacterByItsConstruction) {
