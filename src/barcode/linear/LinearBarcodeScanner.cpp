@@ -20,7 +20,6 @@ namespace {
 
 using namespace linear;
 
-constexpr int kMaxVoters = 10;
 constexpr int kLeastVotes = 3;
 constexpr int kLeastRuns = 5;
 /// No symbology puts more text into a line's runs than Code 128 does in code set C: two digits in six runs.
@@ -64,6 +63,13 @@ std::array<Bar, 2> traceOuterBars(MatrixView<uint8_t> binary, const SymbolPoints
     const std::optional<Bar> alignedRight = alignedWith(right, firstInner, lastInner);
     if (!alignedLeft || !alignedRight) return {left, right};
     return {*alignedLeft, *alignedRight};
+}
+
+/// Whether the outer bars, in the segment's own coordinates, bound a symbol: each runs some way along the bars, and
+/// the first lies before the last at both ends. A faint bar may break up into a speck on the line that found it.
+bool spansTheSymbol(Bar first, Bar last) {
+    return first.top.y < first.bottom.y && last.top.y < last.bottom.y && first.top.x < last.top.x &&
+           first.bottom.x < last.bottom.x;
 }
 
 // A line that crosses the bars slantwise can enter and leave the symbol through their ends, and then the light above
@@ -157,7 +163,7 @@ bool LinearBarcodeScanner::scan(MatrixView<uint8_t> binary, Corners& corners) {
 
     for (const Segment& segment : {rows, rows.transposed()}) {
         const Reading* winner = readSegment(segment);
-        if (const auto refined = winner != nullptr ? refine(segment, winner->points) : std::nullopt) {
+        if (const auto refined = winner != nullptr ? refineAgreeing(segment, *winner) : std::nullopt) {
             result_ = winner->content;
             corners = *refined;
             return true;
@@ -230,13 +236,19 @@ bool LinearBarcodeScanner::decodeRuns(MatrixView<uint8_t> binary, ScanLine& line
     return true;
 }
 
-const LinearBarcodeScanner::Reading* LinearBarcodeScanner::vote() const {
-    std::array<const Reading*, kMaxVoters> slots;
-    size_t count = 0;
+LinearBarcodeScanner::Voters LinearBarcodeScanner::voters() const {
+    Voters voters;
     for (const Reading& reading : readings_) {
-        if (reading.content.type != BarcodeType::None && count < slots.size()) slots[count++] = &reading;
+        if (reading.content.type != BarcodeType::None && voters.count < voters.slots.size()) {
+            voters.slots[voters.count++] = &reading;
+        }
     }
-    const std::span voters(slots.data(), count);
+    return voters;
+}
+
+const LinearBarcodeScanner::Reading* LinearBarcodeScanner::vote() const {
+    const Voters all = voters();
+    const std::span voters = all.readings();
 
     const Reading* winner = nullptr;
     ptrdiff_t mostVotes = kLeastVotes - 1;
@@ -253,14 +265,24 @@ const LinearBarcodeScanner::Reading* LinearBarcodeScanner::vote() const {
     return winner;
 }
 
+std::optional<LinearBarcodeScanner::Corners> LinearBarcodeScanner::refineAgreeing(const Segment& segment,
+                                                                                  const Reading& winner) const {
+    const Voters all = voters();
+    for (const Reading* voter : all.readings()) {
+        if (voter->content.text != winner.content.text) continue;
+        if (const auto corners = refine(segment, voter->points)) return corners;
+    }
+    return std::nullopt;
+}
+
 std::optional<LinearBarcodeScanner::Corners> LinearBarcodeScanner::refine(const Segment& segment,
                                                                           const SymbolPoints& points) {
     const auto [first, last] = traceOuterBars(segment.binary, points);
+    if (!spansTheSymbol(first, last)) return std::nullopt;
     const auto [bottomLeft, topLeft, topRight, bottomRight] =
         segment.horizontal
             ? std::array{first.bottom, first.top, last.top, last.bottom}
             : std::array{swapped(last.top), swapped(first.top), swapped(first.bottom), swapped(last.bottom)};
-    if (topLeft.x >= topRight.x || bottomLeft.x >= bottomRight.x) return std::nullopt;
     return Corners{bottomLeft.toVector2D(), topLeft.toVector2D(), topRight.toVector2D(), bottomRight.toVector2D()};
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "barcode/linear/LinearSymbology.h"
@@ -50,6 +51,7 @@ private:
     };
 
     static constexpr int kRowCount = 36;
+    static constexpr int kMaxVoters = 10;
 
     /// Reads the lines of a segment and gives the reading that wins the vote, or null.
     [[nodiscard]] const Reading* readSegment(const Segment& segment);
@@ -61,9 +63,23 @@ private:
     /// only where the light before and after it stays light along its bars, as quiet zones do.
     [[nodiscard]] static bool decodeRuns(MatrixView<uint8_t> binary, linear::ScanLine& line, Reading& reading);
 
+    /// The first ten readings, in the order of the lines.
+    struct Voters {
+        std::array<const Reading*, kMaxVoters> slots;
+        size_t count = 0;
+
+        [[nodiscard]] std::span<const Reading* const> readings() const { return {slots.data(), count}; }
+    };
+    [[nodiscard]] Voters voters() const;
+
     [[nodiscard]] const Reading* vote() const;
 
-    /// The corners of the code that a line of the segment crosses at `points`; nothing when they are out of order.
+    /// The corners from the first voter that read the winner's text and crosses the code soundly. One line's outer bar
+    /// may be a speck where the others' are whole, and a code that enough lines agree on must not be lost for it.
+    [[nodiscard]] std::optional<Corners> refineAgreeing(const Segment& segment, const Reading& winner) const;
+
+    /// The corners of the code that a line of the segment crosses at `points`; nothing when an outer bar has no
+    /// length or the bars are out of order.
     [[nodiscard]] static std::optional<Corners> refine(const Segment& segment, const linear::SymbolPoints& points);
 
     /// By row and direction, so that each is written by one worker alone. Their texts have room for the longest that a

@@ -358,6 +358,34 @@ TEST(LinearBarcodeScanner, VotesAmongTheFirstTenLinesAndPrefersTheEarlierText) {
     EXPECT_EQ(winner({{&kEan8, {29, 28}}, {&kCode128, {30, 31, 32, 33}}, {&kEan13, {27}}}), kEan8.text);
 }
 
+TEST(LinearBarcodeScanner, TakesTheCornersFromALineOfTheSameTextWhenTheFirstEndsInASpeck) {
+    // The first row read, 29, holds only a speck of the last bar, which is gone from rows 28 and 30. The speck has no
+    // length along the bars, but the rows beyond them read the same text across the whole of that bar.
+    SceneRenderer scene(200, 60);
+    const SymbolCorners drawn = scene.drawExact(barsOf(kEan8), {30, 10}, {2, 40});
+    Matrix<uint8_t> rows(60, 200);
+    rows.copyFrom(scene.pixels());
+    const int lastBar = static_cast<int>(drawn[2].x) - 2;
+    for (const int y : {28, 30}) rows(y, lastBar) = rows(y, lastBar + 1) = 255;
+    const Matrix<uint8_t> columns = planeOf(200, 60, [&](int y, int x) { return rows(x, y); });
+    const auto swapped = [](Vector2D p) { return Vector2D(p.y, p.x); };
+    const Corners drawnAcross = {swapped(drawn[2]), swapped(drawn[1]), swapped(drawn[0]), swapped(drawn[3])};
+
+    const struct {
+        const char* name;
+        MatrixView<uint8_t> image;
+        Corners expected;
+    } cases[] = {{"rows", rows, drawn}, {"columns", columns, drawnAcross}};
+    for (const auto& [name, image, expected] : cases) {
+        SCOPED_TRACE(name);
+        LinearBarcodeScanner scanner;
+        Corners corners = wholeOf(image);
+        ASSERT_TRUE(scanner.scan(image, corners));
+        EXPECT_EQ(scanner.text(), kEan8.text);
+        expectNear(corners, expected, 1);
+    }
+}
+
 TEST(LinearBarcodeScanner, SearchesOnlyItsWindow) {
     SceneRenderer scene(440, 60);
     scene.drawExact(barsOf(kEan8), {30, 10}, {2, 40});
