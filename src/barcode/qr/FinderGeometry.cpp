@@ -279,7 +279,10 @@ std::optional<Vector2D> measureFourthCorner(MatrixView<uint8_t> window, MatrixVi
     // Each side is placed where the line to the top-left pattern leaves the pattern, and runs as the symbol's other
     // side there does. Under perspective a pattern's size differs from that of the modules between the centres, so
     // both come from the pattern itself.
-    const auto& [bottomLeft, topLeft, topRight] = patterns;
+    // Named, not bound, so that the lambda below may capture them.
+    const FinderCandidate& bottomLeft = patterns[0];
+    const FinderCandidate& topLeft = patterns[1];
+    const FinderCandidate& topRight = patterns[2];
     const auto sideTowardsTopLeft = [&](const FinderCandidate& pattern, const FinderCandidate& along) {
         const Vector2D edge = edgePoints(window, pattern, topLeft).near;
         const Vector2D direction = along.centre - topLeft.centre;
