@@ -199,20 +199,31 @@ TEST(FinderPatternVerifier, MovesToTheCentreOfASquareOfTheRightSize) {
     EXPECT_EQ(centre, Vector2D(23, 33));
 }
 
-TEST(FinderTriplePicker, FallsBackOnTheCandidatesOfAverageSize) {
-    const auto candidate = [](float x, float y, float size, int hits) {
-        return FinderCandidate{.centre = {x, y}, .size = size, .hits = hits};
-    };
-    std::vector candidates = {candidate(50, 50, 12, 9), candidate(10, 90, 27, 9), candidate(70, 20, 25, 1),
-                              candidate(90, 90, 29, 8), candidate(90, 10, 30, 9)};
+FinderCandidate candidateAt(float x, float y, float size, int hits) {
+    return FinderCandidate{.centre = {x, y}, .size = size, .hits = hits};
+}
+
+/// The centres of the three that the picker chooses among candidates whose outlines are not found, in role order.
+std::array<Vector2D, 3> pickedWithoutOutlines(std::vector<FinderCandidate> candidates, float averageSize) {
     FinderPatternVerifier verifier;
-    FinderTriplePicker picker(verifier, candidates, 28);
+    FinderTriplePicker picker(verifier, candidates, averageSize);
     EXPECT_FALSE(picker.pickVerified(Matrix<uint8_t>(100, 100)));
     picker.orderBySize();
     const FinderTriple triple = picker.orderGeometrically();
-    EXPECT_EQ(triple[0].centre, Vector2D(90, 10));
-    EXPECT_EQ(triple[1].centre, Vector2D(90, 90));
-    EXPECT_EQ(triple[2].centre, Vector2D(10, 90));
+    return {triple[0].centre, triple[1].centre, triple[2].centre};
+}
+
+TEST(FinderTriplePicker, FallsBackOnTheCandidatesOfAverageSize) {
+    const std::vector candidates = {candidateAt(50, 50, 12, 9), candidateAt(10, 90, 27, 9), candidateAt(70, 20, 25, 1),
+                                    candidateAt(90, 90, 29, 8), candidateAt(90, 10, 30, 9)};
+    EXPECT_EQ(pickedWithoutOutlines(candidates, 28), (std::array<Vector2D, 3>{{{90, 10}, {90, 90}, {10, 90}}}));
+}
+
+TEST(FinderTriplePicker, RanksCandidatesSeenOnTwoRowsAheadOfThoseSeenOnOne) {
+    // The top-right pattern, seen small and on two rows only, is further from the average size than a speck on one row.
+    const std::vector candidates = {candidateAt(10, 90, 28, 9), candidateAt(10, 10, 27, 9), candidateAt(50, 50, 29, 1),
+                                    candidateAt(90, 10, 18, 2)};
+    EXPECT_EQ(pickedWithoutOutlines(candidates, 27.5f), (std::array<Vector2D, 3>{{{10, 90}, {10, 10}, {90, 10}}}));
 }
 
 TEST(FinderGeometry, PutsTheFourthPointWhereTheInnerEdgesOfTwoPatternsMeet) {
