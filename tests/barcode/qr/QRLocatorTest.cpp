@@ -48,6 +48,16 @@ Matrix<uint8_t> binarised(const SceneRenderer& scene) {
     return window;
 }
 
+/// Whether the grid through the located points decodes.
+bool decodesThrough(MatrixView<uint8_t> window, const QRLocation& location) {
+    const std::optional<QRSampler> sampler = QRSampler::create(window, location);
+    if (!sampler) return false;
+    std::vector<uint8_t> samples;
+    sampler->sample(samples);
+    return QRDecoder::decodeNew(MatrixView<uint8_t>(samples.data(), location.size, location.size), location.version())
+        .has_value();
+}
+
 std::optional<RunMatch> matchIn(std::initializer_list<int> runs, FinderTolerance tolerance = FinderTolerance::Normal) {
     std::vector<uint8_t> pixels;
     uint8_t colour = 0;
@@ -314,7 +324,6 @@ TEST(QRLocator, MeasuresTheFourthPointOfVersionOneSymbolsAtAnyTurn) {
     const int size = modules.cols();
     ASSERT_EQ(size, 21);
     QRLocator locator;
-    std::vector<uint8_t> samples;
     for (const bool withGrey : {false, true}) {
         SCOPED_TRACE(withGrey ? "with the grey frame" : "binarised only");
         int read = 0;
@@ -332,13 +341,49 @@ TEST(QRLocator, MeasuresTheFourthPointOfVersionOneSymbolsAtAnyTurn) {
             ASSERT_EQ(location->size, size);
             const Vector2D fourth = modulePositions(corners, size)(14, 14);
             EXPECT_LT((location->points[3] - fourth).length(), 0.1f * kModuleSize);
-
-            const std::optional<QRSampler> sampler = QRSampler::create(window, *location);
-            ASSERT_TRUE(sampler);
-            sampler->sample(samples);
-            read += QRDecoder::decodeNew(MatrixView<uint8_t>(samples.data(), size, size), 1).has_value();
+            EXPECT_TRUE(location->roughFourth);
+            read += decodesThrough(window, *location);
         }
         EXPECT_EQ(read, 120);
+    }
+}
+
+TEST(QRLocator, MeasuresTheFourthPointOfTiltedSymbolsWhoseAlignmentPatternIsNotFound) {
+    // Tilted, and so near the camera that the parallelogram of the finder centres misses the fourth point by more than
+    // two modules: the alignment search around that corner finds nothing, and not all three finder outlines verify.
+    constexpr float kModuleSize = 4.75f;
+    const struct {
+        int frame;
+        float rotation;
+        float distance;
+    } cases[] = {{287, 44, 2.6f}, {288, 50, 2.5f}};
+    const Matrix<uint8_t> modules = test::qrModules(test::textFillingQRVersion(3));
+    const int size = modules.cols();
+    const float side = kModuleSize * static_cast<float>(size);
+    const float fourthAt = static_cast<float>(size - 7) * kModuleSize;
+    QRLocator locator;
+    for (const auto& [frame, rotation, distance] : cases) {
+        SCOPED_TRACE(testing::Message() << "turned by " << rotation);
+        SceneRenderer scene(frame, frame);
+        scene.setInk({.quietModules = 4});
+        const float middle = static_cast<float>(frame) / 2;
+        const test::Placement placement{{middle, middle}, side, side, rotation, 30, distance * side};
+        scene.draw(modules, placement.corners());
+        const Matrix<uint8_t> window = binarised(scene);
+
+        const std::optional<QRLocation> location = locator.locate(window, boundsOf(window), scene.pixels());
+        ASSERT_TRUE(location);
+        ASSERT_EQ(location->size, size);
+        ASSERT_FALSE(location->hasAlignment);
+        const Vector2D fourth = placement.at(fourthAt, fourthAt);
+        EXPECT_LT((location->points[3] - fourth).length(), 0.5f * kModuleSize);
+        EXPECT_TRUE(decodesThrough(window, *location));
+
+        ASSERT_TRUE(location->roughFourth);
+        EXPECT_GT((*location->roughFourth - fourth).length(), 2 * kModuleSize);
+        QRLocation rough = *location;
+        rough.points[3] = *location->roughFourth;
+        EXPECT_FALSE(decodesThrough(window, rough));
     }
 }
 
