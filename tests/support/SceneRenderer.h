@@ -39,17 +39,16 @@ struct Placement {
     /// Of the camera from the centre, in pixels.
     float distance = 800;
 
-    [[nodiscard]] SymbolCorners corners() const {
+    /// Where the point (x, y) of the rectangle, in pixels from its top-left corner when seen from the front, lies.
+    [[nodiscard]] Vector2D at(float x, float y) const {
         const Vector2D right(std::cos(toRadians(rotation)), std::sin(toRadians(rotation)));
         const Vector2D down(-right.y, right.x);
-        const auto project = [&](float x, float y) {
-            const float scale = distance / (distance + x * std::sin(toRadians(tilt)));
-            return centre + (right * (x * std::cos(toRadians(tilt))) + down * y) * scale;
-        };
-        const float x = width / 2;
-        const float y = height / 2;
-        return {project(-x, y), project(-x, -y), project(x, -y), project(x, y)};
+        const float fromCentre = x - width / 2;
+        const float scale = distance / (distance + fromCentre * std::sin(toRadians(tilt)));
+        return centre + (right * (fromCentre * std::cos(toRadians(tilt))) + down * (y - height / 2)) * scale;
     }
+
+    [[nodiscard]] SymbolCorners corners() const { return {at(0, height), at(0, 0), at(width, 0), at(width, height)}; }
 };
 
 /// How a symbol is printed.

@@ -32,8 +32,8 @@ inline constexpr int kSizeWithoutAlignment = 21;
                                                          const FinderTriple& patterns,
                                                          std::span<const IntQuad> outlines);
 
-/// The same for a symbol of 21 modules, which has no alignment pattern, when the patterns have no outlines: the sides
-/// are first placed by the parallelogram of the three centres. Nothing when an edge cannot be measured.
+/// The same when the patterns have no outlines, for a symbol whose alignment pattern is not found or which has none:
+/// the sides are first placed by the parallelogram of the three centres. Nothing when an edge cannot be measured.
 [[nodiscard]] std::optional<Vector2D> measureFourthCorner(MatrixView<uint8_t> window, MatrixView<uint8_t> grey,
                                                           const FinderTriple& patterns);
 

@@ -133,8 +133,10 @@ void FinderTriplePicker::orderBySize() {
         return deviation(a) < deviation(b) || (deviation(a) <= negligible && a.hits > b.hits);
     });
 
+    // The two sorts below rank the candidates seen on two or more rows apart from the others, so those come first.
+    const auto isRepeated = [](const FinderCandidate& c) { return c.hits >= 2; };
     const auto repeated = static_cast<size_t>(
-        std::count_if(candidates_.begin(), candidates_.end(), [](const FinderCandidate& c) { return c.hits >= 2; }));
+        std::stable_partition(candidates_.begin(), candidates_.end(), isRepeated) - candidates_.begin());
     sortRange(candidates_.first(repeated));
     if (repeated < 3) sortRange(candidates_.subspan(repeated));
 }

@@ -24,7 +24,8 @@ public:
     /// and lie as those of one symbol do, tagged with their outlines.
     [[nodiscard]] std::optional<FinderTriple> pickVerified(MatrixView<uint8_t> window);
 
-    /// Brings the candidates to the front that are nearest to the average size and were found most often.
+    /// Brings the candidates to the front that are nearest to the average size and were found most often, those seen on
+    /// two or more rows ahead of those seen on one.
     void orderBySize();
 
     /// The first three candidates, with the one opposite the longest side as the top-left.

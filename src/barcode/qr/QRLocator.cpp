@@ -14,21 +14,32 @@ std::optional<QRLocation> QRLocator::locate(MatrixView<uint8_t> window, const Re
     FinderCandidate fourth = fourthCorner(window, patterns);
     const std::optional<int> size = moduleCount(patterns);
     if (!size) return std::nullopt;
-    // The outlines follow the perspective, and so do the measured edges of the patterns of a symbol without alignment
-    // pattern, where the parallelogram's corner would be far out under perspective.
-    const std::optional<Vector2D> measured = verified ? refineFourthCorner(window, grey, patterns, verifier_.verified())
-                                             : *size == kSizeWithoutAlignment
-                                                 ? measureFourthCorner(window, grey, patterns)
-                                                 : std::nullopt;
+    // Under perspective the parallelogram's corner is far out, but the outlines follow the perspective. Where a symbol
+    // has no alignment pattern to place its grid, the grid through the corner is kept for a second try, as it fits a
+    // bent symbol better.
     std::optional<Vector2D> roughFourth;
-    if (measured) {
-        if (*size == kSizeWithoutAlignment) roughFourth = fourth.centre;
-        fourth.centre = *measured;
+    const bool withoutAlignment = *size == kSizeWithoutAlignment;
+    const auto moveFourth = [&](Vector2D measured, bool keepsCorner) {
+        if (keepsCorner) roughFourth = fourth.centre;
+        fourth.centre = measured;
+    };
+    if (verified) {
+        if (const std::optional<Vector2D> refined = refineFourthCorner(window, grey, patterns, verifier_.verified())) {
+            moveFourth(*refined, withoutAlignment);
+        }
+    }
+    const std::optional<Vector2D> alignment = withoutAlignment ? std::nullopt : checkAlignment(window, fourth);
+
+    // So do the measured edges of the patterns. They are taken only where the search around the parallelogram's corner
+    // found no alignment pattern: started from the measured point instead, it loses symbols that it finds from the
+    // corner.
+    if (!verified && !alignment) {
+        if (const std::optional<Vector2D> measured = measureFourthCorner(window, grey, patterns)) {
+            moveFourth(*measured, true);
+        }
     }
 
     const auto& [bottomLeft, topLeft, topRight] = patterns;
-    const std::optional<Vector2D> alignment =
-        *size == kSizeWithoutAlignment ? std::nullopt : checkAlignment(window, fourth);
     return QRLocation{*size,
                       {bottomLeft.centre, topLeft.centre, topRight.centre, alignment.value_or(fourth.centre)},
                       alignment.has_value(),

@@ -23,8 +23,8 @@ struct QRLocation {
     /// Whether the fourth point is the centre of the last alignment pattern, at size - 6.5 modules along both sides,
     /// and not an estimate of the place at size - 7.
     bool hasAlignment = false;
-    /// For a symbol without alignment pattern whose fourth point was measured from the edges of its finder patterns:
-    /// the corner of the parallelogram of the three centres, which fits a bent symbol better.
+    /// For a symbol without confirmed alignment pattern whose fourth point was measured from the edges of its finder
+    /// patterns: the corner of the parallelogram of the three centres, which fits a bent symbol better.
     std::optional<Vector2D> roughFourth;
 
     [[nodiscard]] int version() const { return size / 4 - 4; }

@@ -48,6 +48,16 @@ Matrix<uint8_t> binarised(const SceneRenderer& scene) {
     return window;
 }
 
+/// Whether the grid through the located points decodes.
+bool decodesThrough(MatrixView<uint8_t> window, const QRLocation& location) {
+    const std::optional<QRSampler> sampler = QRSampler::create(window, location);
+    if (!sampler) return false;
+    std::vector<uint8_t> samples;
+    sampler->sample(samples);
+    return QRDecoder::decodeNew(MatrixView<uint8_t>(samples.data(), location.size, location.size), location.version())
+        .has_value();
+}
+
 std::optional<RunMatch> matchIn(std::initializer_list<int> runs, FinderTolerance tolerance = FinderTolerance::Normal) {
     std::vector<uint8_t> pixels;
     uint8_t colour = 0;
@@ -199,20 +209,31 @@ TEST(FinderPatternVerifier, MovesToTheCentreOfASquareOfTheRightSize) {
     EXPECT_EQ(centre, Vector2D(23, 33));
 }
 
-TEST(FinderTriplePicker, FallsBackOnTheCandidatesOfAverageSize) {
-    const auto candidate = [](float x, float y, float size, int hits) {
-        return FinderCandidate{.centre = {x, y}, .size = size, .hits = hits};
-    };
-    std::vector candidates = {candidate(50, 50, 12, 9), candidate(10, 90, 27, 9), candidate(70, 20, 25, 1),
-                              candidate(90, 90, 29, 8), candidate(90, 10, 30, 9)};
+FinderCandidate candidateAt(float x, float y, float size, int hits) {
+    return FinderCandidate{.centre = {x, y}, .size = size, .hits = hits};
+}
+
+/// The centres of the three that the picker chooses among candidates whose outlines are not found, in role order.
+std::array<Vector2D, 3> pickedWithoutOutlines(std::vector<FinderCandidate> candidates, float averageSize) {
     FinderPatternVerifier verifier;
-    FinderTriplePicker picker(verifier, candidates, 28);
+    FinderTriplePicker picker(verifier, candidates, averageSize);
     EXPECT_FALSE(picker.pickVerified(Matrix<uint8_t>(100, 100)));
     picker.orderBySize();
     const FinderTriple triple = picker.orderGeometrically();
-    EXPECT_EQ(triple[0].centre, Vector2D(90, 10));
-    EXPECT_EQ(triple[1].centre, Vector2D(90, 90));
-    EXPECT_EQ(triple[2].centre, Vector2D(10, 90));
+    return {triple[0].centre, triple[1].centre, triple[2].centre};
+}
+
+TEST(FinderTriplePicker, FallsBackOnTheCandidatesOfAverageSize) {
+    const std::vector candidates = {candidateAt(50, 50, 12, 9), candidateAt(10, 90, 27, 9), candidateAt(70, 20, 25, 1),
+                                    candidateAt(90, 90, 29, 8), candidateAt(90, 10, 30, 9)};
+    EXPECT_EQ(pickedWithoutOutlines(candidates, 28), (std::array<Vector2D, 3>{{{90, 10}, {90, 90}, {10, 90}}}));
+}
+
+TEST(FinderTriplePicker, RanksCandidatesSeenOnTwoRowsAheadOfThoseSeenOnOne) {
+    // The top-right pattern, seen small and on two rows only, is further from the average size than a speck on one row.
+    const std::vector candidates = {candidateAt(10, 90, 28, 9), candidateAt(10, 10, 27, 9), candidateAt(50, 50, 29, 1),
+                                    candidateAt(90, 10, 18, 2)};
+    EXPECT_EQ(pickedWithoutOutlines(candidates, 27.5f), (std::array<Vector2D, 3>{{{10, 90}, {10, 10}, {90, 10}}}));
 }
 
 TEST(FinderGeometry, PutsTheFourthPointWhereTheInnerEdgesOfTwoPatternsMeet) {
@@ -303,7 +324,6 @@ TEST(QRLocator, MeasuresTheFourthPointOfVersionOneSymbolsAtAnyTurn) {
     const int size = modules.cols();
     ASSERT_EQ(size, 21);
     QRLocator locator;
-    std::vector<uint8_t> samples;
     for (const bool withGrey : {false, true}) {
         SCOPED_TRACE(withGrey ? "with the grey frame" : "binarised only");
         int read = 0;
@@ -321,13 +341,49 @@ TEST(QRLocator, MeasuresTheFourthPointOfVersionOneSymbolsAtAnyTurn) {
             ASSERT_EQ(location->size, size);
             const Vector2D fourth = modulePositions(corners, size)(14, 14);
             EXPECT_LT((location->points[3] - fourth).length(), 0.1f * kModuleSize);
-
-            const std::optional<QRSampler> sampler = QRSampler::create(window, *location);
-            ASSERT_TRUE(sampler);
-            sampler->sample(samples);
-            read += QRDecoder::decodeNew(MatrixView<uint8_t>(samples.data(), size, size), 1).has_value();
+            EXPECT_TRUE(location->roughFourth);
+            read += decodesThrough(window, *location);
         }
         EXPECT_EQ(read, 120);
+    }
+}
+
+TEST(QRLocator, MeasuresTheFourthPointOfTiltedSymbolsWhoseAlignmentPatternIsNotFound) {
+    // Tilted, and so near the camera that the parallelogram of the finder centres misses the fourth point by more than
+    // two modules: the alignment search around that corner finds nothing, and not all three finder outlines verify.
+    constexpr float kModuleSize = 4.75f;
+    const struct {
+        int frame;
+        float rotation;
+        float distance;
+    } cases[] = {{287, 44, 2.6f}, {288, 50, 2.5f}};
+    const Matrix<uint8_t> modules = test::qrModules(test::textFillingQRVersion(3));
+    const int size = modules.cols();
+    const float side = kModuleSize * static_cast<float>(size);
+    const float fourthAt = static_cast<float>(size - 7) * kModuleSize;
+    QRLocator locator;
+    for (const auto& [frame, rotation, distance] : cases) {
+        SCOPED_TRACE(testing::Message() << "turned by " << rotation);
+        SceneRenderer scene(frame, frame);
+        scene.setInk({.quietModules = 4});
+        const float middle = static_cast<float>(frame) / 2;
+        const test::Placement placement{{middle, middle}, side, side, rotation, 30, distance * side};
+        scene.draw(modules, placement.corners());
+        const Matrix<uint8_t> window = binarised(scene);
+
+        const std::optional<QRLocation> location = locator.locate(window, boundsOf(window), scene.pixels());
+        ASSERT_TRUE(location);
+        ASSERT_EQ(location->size, size);
+        ASSERT_FALSE(location->hasAlignment);
+        const Vector2D fourth = placement.at(fourthAt, fourthAt);
+        EXPECT_LT((location->points[3] - fourth).length(), 0.5f * kModuleSize);
+        EXPECT_TRUE(decodesThrough(window, *location));
+
+        ASSERT_TRUE(location->roughFourth);
+        EXPECT_GT((*location->roughFourth - fourth).length(), 2 * kModuleSize);
+        QRLocation rough = *location;
+        rough.points[3] = *location->roughFourth;
+        EXPECT_FALSE(decodesThrough(window, rough));
     }
 }
 
