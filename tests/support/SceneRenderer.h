@@ -34,17 +34,26 @@ struct Placement {
     float height = 0;
     /// Clockwise in the frame, in degrees.
     float rotation = 0;
-    /// About the rectangle's own vertical axis, in degrees; its right side moves away.
+    /// About the axis below, in degrees.
     float tilt = 0;
+    /// That axis, turned from the rectangle's own vertical axis toward its horizontal one, in degrees: at 0 the
+    /// rectangle's right side moves away, at 90 its top side.
+    float tiltAxis = 0;
     /// Of the camera from the centre, in pixels.
     float distance = 800;
 
     [[nodiscard]] SymbolCorners corners() const {
         const Vector2D right(std::cos(toRadians(rotation)), std::sin(toRadians(rotation)));
         const Vector2D down(-right.y, right.x);
+        // The rectangle's own coordinates along the axis and across it.
+        const Vector2D along(std::sin(toRadians(tiltAxis)), std::cos(toRadians(tiltAxis)));
+        const Vector2D across(along.y, -along.x);
         const auto project = [&](float x, float y) {
-            const float scale = distance / (distance + x * std::sin(toRadians(tilt)));
-            return centre + (right * (x * std::cos(toRadians(tilt))) + down * y) * scale;
+            const Vector2D p(x, y);
+            const float off = p.dot(across);
+            const Vector2D turned = along * p.dot(along) + across * (off * std::cos(toRadians(tilt)));
+            const float scale = distance / (distance + off * std::sin(toRadians(tilt)));
+            return centre + (right * turned.x + down * turned.y) * scale;
         };
         const float x = width / 2;
         const float y = height / 2;
