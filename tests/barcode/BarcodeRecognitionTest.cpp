@@ -202,6 +202,32 @@ TEST(BarcodeRecognition, ReportsTheCornersOfALinearCodeTurnedAwayAboutItsBars) {
     }
 }
 
+TEST(BarcodeRecognition, ReportsTheCornersOfALinearCodeTiltedAboutItsLongAxis) {
+    // The lines through its bars' ends stay nearly parallel, so that a pixel at its corners would change the focal
+    // length that they show several times over.
+    const Symbol symbol = linearSymbol(BarcodeType::Ean13);
+    constexpr float kModule = 4;
+    struct View {
+        float tilt;
+        float axis;
+    };
+    Reader reader;
+    for (const auto& [tilt, axis] : {View{20, 86}, View{25, 94}, View{30, 93}}) {
+        SCOPED_TRACE(testing::Message() << tilt << " degrees about " << axis);
+        const test::Placement placement{.centre = kCentre,
+                                        .width = kModule * static_cast<float>(symbol.modules.cols()),
+                                        .height = 150,
+                                        .tilt = tilt,
+                                        .tiltAxis = axis,
+                                        .distance = kFrame.width};
+        SceneRenderer scene = blankScene();
+        const SymbolCorners corners = scene.draw(symbol.modules, placement.corners());
+        ASSERT_THAT(reader.read(scene), ElementsAre(symbol.text));
+        // Lying along the frame's x axis, it is across its bars that x measures.
+        reader.expectCorners(corners, 2 * kModule);
+    }
+}
+
 TEST(BarcodeRecognition, ReportsExactlyWhatEachFrameShowsWithOrWithoutTracker) {
     const Symbol a = qrSymbol(kLink);
     const Symbol b = linearSymbol(BarcodeType::Ean13);

@@ -34,8 +34,11 @@ struct Placement {
     float height = 0;
     /// Clockwise in the frame, in degrees.
     float rotation = 0;
-    /// About the rectangle's own vertical axis, in degrees; its right side moves away.
+    /// About the axis below, in degrees.
     float tilt = 0;
+    /// That axis, turned from the rectangle's own vertical axis toward its horizontal one, in degrees: at 0 the
+    /// rectangle's right side moves away, at 90 its top side.
+    float tiltAxis = 0;
     /// Of the camera from the centre, in pixels.
     float distance = 800;
 
@@ -43,9 +46,14 @@ struct Placement {
     [[nodiscard]] Vector2D at(float x, float y) const {
         const Vector2D right(std::cos(toRadians(rotation)), std::sin(toRadians(rotation)));
         const Vector2D down(-right.y, right.x);
-        const float fromCentre = x - width / 2;
-        const float scale = distance / (distance + fromCentre * std::sin(toRadians(tilt)));
-        return centre + (right * (fromCentre * std::cos(toRadians(tilt))) + down * (y - height / 2)) * scale;
+        // The rectangle's own coordinates along the axis and across it.
+        const Vector2D along(std::sin(toRadians(tiltAxis)), std::cos(toRadians(tiltAxis)));
+        const Vector2D across(along.y, -along.x);
+        const Vector2D p(x - width / 2, y - height / 2);
+        const float off = p.dot(across);
+        const Vector2D turned = along * p.dot(along) + across * (off * std::cos(toRadians(tilt)));
+        const float scale = distance / (distance + off * std::sin(toRadians(tilt)));
+        return centre + (right * turned.x + down * turned.y) * scale;
     }
 
     [[nodiscard]] SymbolCorners corners() const { return {at(0, height), at(0, 0), at(width, 0), at(width, height)}; }

@@ -63,17 +63,17 @@ float quadAspectRatio(const Vector2D& p0, const Vector2D& p1, const Vector2D& p2
         };
         return std::sqrt(squaredLength(side1) / squaredLength(side3));
     };
-    if (std::abs(side1.z * side3.z) >= kParallelogram && shows(side1.z, side12, p3) && shows(side3.z, side32, p1)) {
-        // The focal length is the one at which the sides are perpendicular.
-        const float focalSquared = -side1.xy().dot(side3.xy()) / (side1.z * side3.z);
-        const float ratio = ratioAt(focalSquared);
-        if (focalSquared > 0.0f && std::isfinite(ratio)) return ratio;
-    }
-    // A rectangle turned about one of its axes keeps the other pair of sides parallel, and the sides as seen are then
-    // off by the whole foreshortening.
+    // A given focal length holds however the rectangle is turned. The one that the corners show, at which their sides
+    // are perpendicular, turns on a pixel of their error wherever one pair of sides stays nearly parallel, as when the
+    // rectangle is tilted about an axis near one of its own.
     if (focalLength > 0.0f) {
         const float ratio = ratioAt(focalLength * focalLength);
         if (std::isfinite(ratio) && ratio > 0.0f) return ratio;
+    } else if (std::abs(side1.z * side3.z) >= kParallelogram && shows(side1.z, side12, p3) &&
+               shows(side3.z, side32, p1)) {
+        const float focalSquared = -side1.xy().dot(side3.xy()) / (side1.z * side3.z);
+        const float ratio = ratioAt(focalSquared);
+        if (focalSquared > 0.0f && std::isfinite(ratio)) return ratio;
     }
     return (p0 - p1).length() / (p2 - p1).length();
 }

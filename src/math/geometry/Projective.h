@@ -26,10 +26,11 @@ struct WarpedBounds {
 
 namespace core {
 
-/// The ratio |p0 p1| : |p1 p2| of the true sides of the rectangle that a camera sees as the quadrilateral p0 p1 p2 p3,
-/// given about the principal point. Where the corners determine no focal length, as for a parallelogram, after
-/// rounding or where one pair of sides stays parallel, a positive `focalLength` in the corners' units takes its place;
-/// without one, it is the ratio of those two sides as they are seen.
+/// The ratio |p0 p1| : |p1 p2| of the true sides of the rectangle that a camera of a positive `focalLength`, in the
+/// corners' units, sees as the quadrilateral p0 p1 p2 p3, given about the principal point. Without one, it takes the
+/// focal length that the corners determine, at which their sides are perpendicular; where they determine none, as for
+/// a parallelogram, after rounding or where one pair of sides stays parallel, it is the ratio of those two sides as
+/// they are seen.
 ///
 /// Corners that may each lie up to `cornerError` from their place determine no focal length either where they show
 /// less perspective than such an error could.

@@ -166,13 +166,22 @@ TEST(QuadAspectRatio, UndoesThePerspectiveOfATiltedRectangle) {
     }
 }
 
-TEST(QuadAspectRatio, TakesTheGivenFocalLengthWhereTheCornersShowNone) {
-    // Turned about its vertical axis, the rectangle keeps its vertical sides parallel in the picture.
-    for (const float tilt : {-0.7f, 0.4f}) {
-        const auto [p0, p1, p2, p3] = viewOfRectangle(test::referenceRotation({0, 1, 0}, tilt));
-        EXPECT_NEAR(core::quadAspectRatio(p0, p1, p2, p3, 1.0f, 600), 2, 0.01);
-        EXPECT_NEAR(core::quadAspectRatio(p1, p2, p3, p0, 1.0f, 600), 0.5, 0.0025);
-        EXPECT_GT(std::abs(core::quadAspectRatio(p0, p1, p2, p3, 1.0f) - 2), 0.1) << "the fixture shows a focal length";
+TEST(QuadAspectRatio, TakesTheGivenFocalLengthOverTheOneThatTheCornersShow) {
+    // Turned about its vertical axis, the rectangle keeps its vertical sides parallel in the picture; tilted about an
+    // axis near its horizontal one, its horizontal sides stay so nearly parallel that rounding the corners to whole
+    // pixels moves the focal length that they show far from the camera's.
+    struct View {
+        Vector3D axis;
+        float angle;
+    };
+    for (const auto& [axis, angle] : {View{{0, 1, 0}, -0.7f}, View{{0, 1, 0}, 0.4f}, View{{1, 0.02f, 0}, -0.6f},
+                                      View{{1, -0.02f, 0}, -0.5f}, View{{1, -0.06f, 0}, 0.6f}}) {
+        SCOPED_TRACE(testing::PrintToString(axis));
+        std::array<Vector2D, 4> p = viewOfRectangle(test::referenceRotation(axis, angle));
+        for (Vector2D& corner : p) corner = Point2D::rounded(corner).toVector2D();
+        EXPECT_NEAR(core::quadAspectRatio(p[0], p[1], p[2], p[3], 1.0f, 600), 2, 0.03);
+        EXPECT_NEAR(core::quadAspectRatio(p[1], p[2], p[3], p[0], 1.0f, 600), 0.5, 0.0075);
+        EXPECT_GT(std::abs(core::quadAspectRatio(p[0], p[1], p[2], p[3], 1.0f) - 2), 0.08) << "the corners show it";
     }
 }
 
