@@ -30,13 +30,10 @@ ImagePtr imageOfModules(MatrixView<uint8_t> modules) {
 
 /// The height over the width of the rectangle that the camera sees with these corners.
 float heightRatioOf(std::span<const FeaturePoint> corners, Size frameSize, const Camera& camera) {
-    // The bars' ends are traced to the pixel, and the corners then rounded to whole pixels.
-    constexpr float kCornerError = 1.0f;
     const auto width = static_cast<float>(frameSize.width);
     const Vector2D middle = Vector2D(width, static_cast<float>(frameSize.height)) / 2;
     const auto corner = [&](size_t i) { return corners[i].position().toVector2D() - middle; };
-    return core::quadAspectRatio(corner(0), corner(1), corner(2), corner(3), kCornerError,
-                                 camera.focalFactor() * width);
+    return core::quadAspectRatio(corner(0), corner(1), corner(2), corner(3), camera.focalFactor() * width);
 }
 
 /// The part of the frame to search for the code that was last seen in `code`. The code region ends at the symbol's

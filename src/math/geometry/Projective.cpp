@@ -38,8 +38,8 @@ void clipEnd(Vector2D& end, const Vector2D& anchor, const ViewWindow& window) {
 
 }  // namespace
 
-float quadAspectRatio(const Vector2D& p0, const Vector2D& p1, const Vector2D& p2, const Vector2D& p3, float cornerError,
-                      float focalLength) {
+float quadAspectRatio(const Vector2D& p0, const Vector2D& p1, const Vector2D& p2, const Vector2D& p3, float focalLength,
+                      float cornerError) {
     constexpr float kParallelogram = 1e-6f;
 
     // The depths of p1 and p3 relative to p0 that make the four corners a parallelogram in space, and its two sides

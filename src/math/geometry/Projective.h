@@ -35,7 +35,7 @@ namespace core {
 /// Corners that may each lie up to `cornerError` from their place determine no focal length either where they show
 /// less perspective than such an error could.
 [[nodiscard]] float quadAspectRatio(const Vector2D& p0, const Vector2D& p1, const Vector2D& p2, const Vector2D& p3,
-                                    float cornerError = 0.0f, float focalLength = 0.0f);
+                                    float focalLength = 0.0f, float cornerError = 0.0f);
 
 /// The box around the corners of a rectangle of the given size under `h`, which acts on coordinates divided by the
 /// longer side.

@@ -147,6 +147,9 @@ TEST(Camera, ACopyKeepsThePoseAsItWasSet) {
     EXPECT_EQ(Camera(camera).pose().eulerAngles(), Vector3D(0.1f, 0, 7));
 }
 
+/// Lets the corners determine the focal length themselves.
+constexpr float kUnknownFocalLength = 0;
+
 /// The corners of a 2 × 1 rectangle at a distance of 5, as a focal length of 600 pixels shows them.
 std::array<Vector2D, 4> viewOfRectangle(const Matrix3x3& rotation) {
     const Pose pose(rotation, {0.3f, -0.2f, 5});
@@ -161,7 +164,7 @@ TEST(QuadAspectRatio, UndoesThePerspectiveOfATiltedRectangle) {
                 viewOfRectangle(test::referenceRotation({1, 0, 0}, tiltX) * test::referenceRotation({0, 1, 0}, tiltY));
             EXPECT_NEAR(core::quadAspectRatio(p0, p1, p2, p3), 2, 0.01);
             EXPECT_NEAR(core::quadAspectRatio(p1, p2, p3, p0), 0.5, 0.0025);
-            EXPECT_NEAR(core::quadAspectRatio(p0, p1, p2, p3, 1.0f), 2, 0.01);
+            EXPECT_NEAR(core::quadAspectRatio(p0, p1, p2, p3, kUnknownFocalLength, 1.0f), 2, 0.01);
         }
     }
 }
@@ -179,9 +182,10 @@ TEST(QuadAspectRatio, TakesTheGivenFocalLengthOverTheOneThatTheCornersShow) {
         SCOPED_TRACE(testing::PrintToString(axis));
         std::array<Vector2D, 4> p = viewOfRectangle(test::referenceRotation(axis, angle));
         for (Vector2D& corner : p) corner = Point2D::rounded(corner).toVector2D();
-        EXPECT_NEAR(core::quadAspectRatio(p[0], p[1], p[2], p[3], 1.0f, 600), 2, 0.03);
-        EXPECT_NEAR(core::quadAspectRatio(p[1], p[2], p[3], p[0], 1.0f, 600), 0.5, 0.0075);
-        EXPECT_GT(std::abs(core::quadAspectRatio(p[0], p[1], p[2], p[3], 1.0f) - 2), 0.08) << "the corners show it";
+        EXPECT_NEAR(core::quadAspectRatio(p[0], p[1], p[2], p[3], 600), 2, 0.03);
+        EXPECT_NEAR(core::quadAspectRatio(p[1], p[2], p[3], p[0], 600), 0.5, 0.0075);
+        EXPECT_GT(std::abs(core::quadAspectRatio(p[0], p[1], p[2], p[3], kUnknownFocalLength, 1.0f) - 2), 0.08)
+            << "the corners show it";
     }
 }
 
@@ -207,7 +211,8 @@ TEST(QuadAspectRatio, FindsNoPerspectiveInAPixelOfError) {
     for (int choice = 0; choice < 5 * 5 * 5 * 5; ++choice) {
         std::array<Vector2D, 4> p = frontal;
         for (int k = 0, rest = choice; k < 4; ++k, rest /= 5) p[k] += errors[rest % 5];
-        ASSERT_NEAR(core::quadAspectRatio(p[1], p[2], p[3], p[0], 1.0f), 0.5, 0.011) << testing::PrintToString(p);
+        ASSERT_NEAR(core::quadAspectRatio(p[1], p[2], p[3], p[0], kUnknownFocalLength, 1.0f), 0.5, 0.011)
+            << testing::PrintToString(p);
         worst = std::max(worst, std::abs(core::quadAspectRatio(p[1], p[2], p[3], p[0]) - 0.5f));
     }
     EXPECT_GT(worst, 0.1f) << "the fixture no longer shows the cause";
